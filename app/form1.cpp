@@ -1,0 +1,326 @@
+#include "app/form1.h"
+
+#include "app/clicklabel.h"
+#include "app/fieldrules.h"
+#include "app/portrule.h"
+#include "link/trackerline.h"
+#include "settings/settingsfile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QValidator>
+
+namespace {
+
+// Layout figures are in twips: 15 to a pixel at 96 DPI.
+constexpr int px(int twips) { return twips / 15; }
+
+template <class W>
+W *place(QWidget *parent, const char *name, int left, int top, int width, int height)
+{
+    auto *w = new W(parent);
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(px(left), px(top), px(width), px(height));
+    return w;
+}
+
+QGroupBox *frame(QWidget *parent, const char *name, const char *caption, int left, int top,
+                 int width, int height)
+{
+    auto *f = place<QGroupBox>(parent, name, left, top, width, height);
+    f->setTitle(QLatin1String(caption));
+    return f;
+}
+
+QLabel *label(QWidget *parent, const char *name, const char *caption, int left, int top, int width,
+              int height)
+{
+    auto *l = place<QLabel>(parent, name, left, top, width, height);
+    l->setText(QLatin1String(caption));
+    return l;
+}
+
+QLineEdit *box(QWidget *parent, const char *name, const char *text, const char *tip, int left,
+               int top, int width, int height)
+{
+    auto *b = place<QLineEdit>(parent, name, left, top, width, height);
+    b->setText(QLatin1String(text));
+    b->setToolTip(QLatin1String(tip));
+    return b;
+}
+
+// Refuses typing or pasting beyond a number of characters, while a text the
+// program puts into the box is shown whole (a length limit on the box would
+// cut it).
+class LengthLimit : public QValidator
+{
+public:
+    LengthLimit(int limit, QObject *parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString &input, int &) const override
+    {
+        return input.size() <= limit_ ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+};
+
+// Puts a rule's result into a box, the caret after what the operator typed.
+void rewrite(QLineEdit *box, const QString &text)
+{
+    const QString before = box->text();
+    if (before == text)
+        return;
+    const int caret = FieldRules::caretAfterRewrite(before, text, box->cursorPosition());
+    box->setText(text);  // runs the box's rule once more, which finds nothing to change
+    box->setCursorPosition(caret);
+}
+
+const QString SettingsLineSeparators = QStringLiteral(",\r\n");
+
+} // namespace
+
+Form1::Form1(const PortMap &ports, QWidget *parent)
+    : QWidget(parent), MSComm1(ports)
+{
+    buildWindow();
+    bindEditingRules();
+
+    Timer1.setInterval(2000);
+    Timer1.setSingleShot(true);  // one Save, one judgement
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(&MSComm1, &MSComm::onComm, this, &Form1::MSComm1_OnComm);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(Label10, &ClickLabel::clicked, this, &Form1::Label10_Click);
+    // Only the operator's typing counts; choosing from the list does not.
+    connect(Combo1->lineEdit(), &QLineEdit::textEdited, this, &Form1::Combo1_Edited);
+
+    loadSettings();
+    fillBoxes();
+    discoverPorts();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildWindow()
+{
+    setWindowTitle(QStringLiteral("Velmora"));
+    setWindowIcon(QIcon(QStringLiteral(":/art/velmora.ico")));
+    // A fixed dialog frame: no resizing, no maximize box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(px(5475), px(3735));
+
+    Frame1 = frame(this, "Frame1", "Tavrio", 0, 60, 5475, 3735);
+
+    Frame2 = frame(Frame1, "Frame2", "Server", 60, 180, 2055, 1335);
+    Text4 = box(Frame2, "Text4", DefaultServerAddress, "Enter IP adres of server", 240, 300, 1635, 315);
+    Label2 = label(Frame2, "Label2", "port", 720, 900, 375, 255);
+    Text5 = box(Frame2, "Text5", "7777", "Server active PORT", 1140, 840, 795, 315);
+    Text5->setValidator(new LengthLimit(5, Text5));
+
+    Frame3 = frame(Frame1, "Frame3", "GSMsettings", 60, 1560, 2055, 2055);
+    Label4 = label(Frame3, "Label4", "#1", 120, 360, 375, 255);
+    Text1Num = box(Frame3, "Text1Num", "", "First Dialed Number", 420, 300, 1515, 315);
+    Label5 = label(Frame3, "Label5", "#2", 120, 780, 375, 255);
+    Text2Num = box(Frame3, "Text2Num", "", "Second Dialed Number", 420, 720, 1515, 315);
+    Label6 = label(Frame3, "Label6", "#3", 120, 1200, 375, 255);
+    Text3Num = box(Frame3, "Text3Num", "", "Third Dialed Number", 420, 1140, 1515, 315);
+
+    Frame4 = frame(Frame1, "Frame4", "GPRSsettings", 2160, 180, 3255, 1695);
+    Label7 = label(Frame4, "Label7", "APN:", 120, 300, 435, 255);
+    Text1 = box(Frame4, "Text1", "internet", "Enter APN GSM provider", 600, 240, 2535, 315);
+    Label8 = label(Frame4, "Label8", "Login", 1260, 780, 435, 255);
+    Text2 = box(Frame4, "Text2", "kvtm", "Enter GPRS Login name", 1740, 720, 1395, 315);
+    Label9 = label(Frame4, "Label9", "Password", 960, 1260, 735, 255);
+    Text3 = box(Frame4, "Text3", "kvtm", "Enter GPRS Password", 1740, 1200, 1395, 315);
+
+    Frame5 = frame(Frame1, "Frame5", "MainCommands", 2160, 1920, 3255, 1695);
+    Combo1 = place<QComboBox>(Frame5, "Combo1", 120, 240, 975, 315);
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);  // Enter must not add what was typed to the list
+    Combo1->setEditText(QStringLiteral("COM"));
+    Combo1->setToolTip(QStringLiteral("Select COM Port"));
+    Combo1->setEnabled(false);
+    Command2 = place<QPushButton>(Frame5, "Command2", 2340, 300, 795, 315);
+    Command2->setText(QStringLiteral("Save"));
+    Command2->setToolTip(QStringLiteral("Save Settings To Tracker"));
+    Command3 = place<QPushButton>(Frame5, "Command3", 2340, 960, 795, 315);
+    Command3->setText(QStringLiteral("Exit"));
+    for (QPushButton *button : {Command2, Command3}) {
+        button->setAutoDefault(false);  // Enter and Escape press no button
+        button->setDefault(false);
+    }
+    Frame6 = frame(Frame5, "Frame6", "IMEI", 60, 600, 1995, 675);
+    TextIMEI = box(Frame6, "TextIMEI", TrackerLine::ImeiPlaceholder, "IMEI number", 120, 240, 1755, 315);
+    TextIMEI->setReadOnly(true);
+    QFont courier(QStringLiteral("Courier New"), 9);
+    courier.setWeight(QFont::Normal);
+    TextIMEI->setFont(courier);
+    QPalette imeiPalette = TextIMEI->palette();
+    imeiPalette.setColor(QPalette::Base, QApplication::palette("QMenuBar").color(QPalette::Window));
+    TextIMEI->setPalette(imeiPalette);
+
+    Label10 = place<ClickLabel>(Frame5, "Label10", 180, 1320, 1515, 255);
+    Label10->setText(WebAddress);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(9.75);
+    arial.setWeight(QFont::Normal);
+    arial.setUnderline(true);
+    Label10->setFont(arial);
+    QPalette linkPalette = Label10->palette();
+    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    Label10->setPalette(linkPalette);
+    Label10->setCursor(QCursor(QPixmap(QStringLiteral(":/art/hand.png")), 12, 1));
+
+    QWidget *tabChain[] = {Text4, Text5, Text1Num, Text2Num, Text3Num, Text1,
+                           Text2, Text3, Command2, Command3, Combo1,   TextIMEI};
+    for (size_t i = 1; i < std::size(tabChain); ++i)
+        setTabOrder(tabChain[i - 1], tabChain[i]);
+    Text4->setFocus();
+}
+
+void Form1::bindEditingRules()
+{
+    struct Rule
+    {
+        QLineEdit *box;
+        QString TrackerSettings::*value;
+        bool rewriteBox;
+    };
+    const Rule rules[] = {
+        {Text1Num, &TrackerSettings::PhoneNum1, true}, {Text2Num, &TrackerSettings::PhoneNum2, true},
+        {Text3Num, &TrackerSettings::PhoneNum3, true}, {Text1, &TrackerSettings::GPRSAPN, false},
+        {Text2, &TrackerSettings::GPRSlogin, false},   {Text3, &TrackerSettings::GPRSpassword, false},
+        {Text4, &TrackerSettings::IPadres, true},
+    };
+    for (const Rule &rule : rules) {
+        connect(rule.box, &QLineEdit::textChanged, this, [this, rule](const QString &text) {
+            values_.*rule.value = FieldRules::withoutLeadingBlanks(text);
+            if (rule.rewriteBox)
+                rewrite(rule.box, values_.*rule.value);
+        });
+    }
+    connect(Text5, &QLineEdit::textChanged, this, [this](const QString &text) {
+        values_.MyPort = PortRule::apply(text);
+        rewrite(Text5, values_.MyPort);
+    });
+}
+
+void Form1::loadSettings()
+{
+    if (!SettingsFile::exists()) {
+        values_ = TrackerSettings::defaults();
+        return;
+    }
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    values_ = read.settings;
+    if (!read.error.isEmpty()) {
+        startupNotice_ = tr("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
+                            "умолчанию; кнопка Exit запишет их в этот файл.")
+                             .arg(QString::fromLatin1(SettingsFile::FileName), read.error);
+    }
+}
+
+void Form1::fillBoxes()
+{
+    // Each box's rule runs on the loaded value exactly as on typing.
+    const TrackerSettings loaded = values_;
+    Text1Num->setText(loaded.PhoneNum1);
+    Text2Num->setText(loaded.PhoneNum2);
+    Text3Num->setText(loaded.PhoneNum3);
+    Text1->setText(loaded.GPRSAPN);
+    Text2->setText(loaded.GPRSlogin);
+    Text3->setText(loaded.GPRSpassword);
+    Text4->setText(loaded.IPadres);
+    Text5->setText(loaded.MyPort);
+}
+
+void Form1::discoverPorts()
+{
+    // Every failing operation is skipped: a port that does not exist, is held
+    // by another program or refuses the parameters is just not listed.
+    for (int n = 1; n <= 9; ++n) {
+        MSComm1.clearError();
+        MSComm1.setSettings(QStringLiteral("115200,N,8,1"));
+        MSComm1.setCommPort(n);
+        MSComm1.setRThreshold(1);
+        MSComm1.setPortOpen(true);
+        if (!MSComm1.hasFailed()) {
+            const PortMap::Entry entry = MSComm1.portMap().entry(n);
+            Combo1->addItem(MSComm::comName(n));
+            const QString tip = entry.description.isEmpty()
+                                    ? entry.device
+                                    : entry.device + QStringLiteral(" — ") + entry.description;
+            Combo1->setItemData(Combo1->count() - 1, tip, Qt::ToolTipRole);
+        }
+        MSComm1.setPortOpen(false);
+        MSComm1.setRThreshold(0);
+    }
+    MSComm1.clearError();
+    if (Combo1->count() > 0)
+        Combo1->setEnabled(true);
+    if (Combo1->isEnabled())
+        Combo1->setCurrentIndex(0);
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen *s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+    if (!startupNotice_.isEmpty()) {
+        const QString notice = startupNotice_;
+        startupNotice_.clear();
+        QMetaObject::invokeMethod(this, [this, notice] { tell(notice); }, Qt::QueuedConnection);
+    }
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // However the window ends, no judgement comes after it and the port is released.
+    Timer1.stop();
+    if (MSComm1.portOpen())
+        MSComm1.setPortOpen(false);
+    QWidget::closeEvent(event);
+}
+
+void Form1::tell(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+QLineEdit *Form1::boxOf(int valueIndex) const
+{
+    QLineEdit *const boxes[] = {Text1Num, Text2Num, Text3Num, Text1, Text4, Text5, Text2, Text3};
+    return boxes[valueIndex];
+}
+
+QString Form1::boxName(int valueIndex) const
+{
+    static const char *const names[] = {"#1", "#2", "#3", "APN", "Server", "port", "Login", "Password"};
+    return QString::fromLatin1(names[valueIndex]);
+}
+
+void Form1::Command2_Click() {}
+void Form1::Command3_Click() {}
+void Form1::Label10_Click() {}
+void Form1::Combo1_Edited() {}
+void Form1::MSComm1_OnComm() {}
+void Form1::Timer1_Timer() {}

@@ -1,0 +1,110 @@
+#include "app/portrule.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace PortRule {
+
+namespace {
+
+bool isIgnored(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+}
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+int digitValue(QChar c, int base)
+{
+    int d = -1;
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        d = u - '0';
+    else if (u >= 'a' && u <= 'f')
+        d = u - 'a' + 10;
+    else if (u >= 'A' && u <= 'F')
+        d = u - 'A' + 10;
+    return d < base ? d : -1;
+}
+
+} // namespace
+
+double readNumber(QStringView text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (QChar c : text) {
+        if (!isIgnored(c))
+            s += c;
+    }
+    const qsizetype n = s.size();
+
+    if (n >= 2 && s.at(0) == QLatin1Char('&')) {
+        const QChar kind = s.at(1).toUpper();
+        const int base = kind == QLatin1Char('H') ? 16 : kind == QLatin1Char('O') ? 8 : 0;
+        if (base == 0)
+            return 0;
+        double value = 0;
+        for (qsizetype i = 2; i < n; ++i) {
+            const int d = digitValue(s.at(i), base);
+            if (d < 0)
+                break;
+            value = value * base + d;
+        }
+        return std::isinf(value) ? DBL_MAX : value;
+    }
+
+    QString number;
+    qsizetype i = 0;
+    bool haveDigit = false;
+    auto takeDigits = [&] {
+        while (i < n && isDigit(s.at(i))) {
+            number += s.at(i++);
+            haveDigit = true;
+        }
+    };
+    if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+        number += s.at(i++);
+    takeDigits();
+    if (i < n && s.at(i) == QLatin1Char('.')) {
+        number += s.at(i++);
+        takeDigits();
+    }
+    if (!haveDigit)
+        return 0;
+    if (i < n && QStringLiteral("EeDd").contains(s.at(i))) {
+        qsizetype j = i + 1;
+        QString exponent = QStringLiteral("e");
+        if (j < n && (s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('-')))
+            exponent += s.at(j++);
+        if (j < n && isDigit(s.at(j))) {
+            while (j < n && isDigit(s.at(j)))
+                exponent += s.at(j++);
+            number += exponent;
+        }
+    }
+    // The C locale reads a point whatever the user's locale; overflow gives an infinity.
+    const double value = QLocale::c().toDouble(number);
+    if (std::isinf(value))
+        return value > 0 ? DBL_MAX : -DBL_MAX;
+    return value == 0 ? 0.0 : value;  // no negative zero
+}
+
+QString formatNumber(double value, const QLocale &locale)
+{
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    return plain.toString(value, 'G', 15);
+}
+
+QString apply(QStringView boxText, const QLocale &locale)
+{
+    QString port = formatNumber(readNumber(boxText), locale);
+    bool ok = false;
+    const double back = locale.toDouble(port, &ok);
+    if (ok && back > HighestPort)
+        port = formatNumber(HighestPort, locale);
+    return port;
+}
+
+} // namespace PortRule

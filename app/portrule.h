@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+// The rule of the server-port box: the box always holds a number, and never
+// one above the highest TCP port.
+namespace PortRule {
+
+inline constexpr double HighestPort = 65535;
+
+// Reads the number at the start of a text the way the box has always read
+// it: blanks, tabs and line feeds anywhere are ignored; an optional sign,
+// digits, a decimal point and an exponent (E or D) are taken; &H and &O
+// introduce a hexadecimal or an octal number; reading stops at the first
+// character that cannot continue the number; no number gives 0. Numbers
+// beyond the range of a double come back as the largest double of their sign.
+double readNumber(QStringView text);
+
+// Writes a value in its shortest decimal form (at most 15 significant
+// digits) with the locale's decimal separator and no group separators.
+QString formatNumber(double value, const QLocale &locale);
+
+// The text the box and the working value become for a given box text.
+QString apply(QStringView boxText, const QLocale &locale = QLocale());
+
+} // namespace PortRule

@@ -1,0 +1,211 @@
+#include "link/mscomm.h"
+
+#include <QStringList>
+
+namespace {
+
+struct LineParameters
+{
+    qint32 baud = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+};
+
+bool parseLineParameters(const QString &text, LineParameters *out)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    LineParameters p;
+    p.baud = parts.at(0).trimmed().toInt(&ok);
+    if (!ok || p.baud <= 0)
+        return false;
+    const QString parity = parts.at(1).trimmed().toUpper();
+    if (parity == QLatin1String("N"))
+        p.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("E"))
+        p.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("O"))
+        p.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("M"))
+        p.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("S"))
+        p.parity = QSerialPort::SpaceParity;
+    else
+        return false;
+    const int bits = parts.at(2).trimmed().toInt(&ok);
+    if (!ok || bits < 5 || bits > 8)
+        return false;
+    p.dataBits = QSerialPort::DataBits(bits);
+    const QString stop = parts.at(3).trimmed();
+    if (stop == QLatin1String("1"))
+        p.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5"))
+        p.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2"))
+        p.stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    *out = p;
+    return true;
+}
+
+} // namespace
+
+MSComm::MSComm(const PortMap &map, QObject *parent)
+    : QObject(parent), map_(map), settings_(QStringLiteral("9600,N,8,1"))
+{
+    connect(&port_, &QSerialPort::errorOccurred, this, &MSComm::onPortError);
+    connect(&port_, &QSerialPort::readyRead, this, &MSComm::onReadyRead);
+}
+
+MSComm::~MSComm()
+{
+    if (port_.isOpen())
+        port_.close();
+}
+
+QString MSComm::comName(int comNumber)
+{
+    return QStringLiteral("COM") + QString::number(comNumber);
+}
+
+void MSComm::fail(const QString &reason)
+{
+    failure_ = reason;
+}
+
+void MSComm::setSettings(const QString &settings)
+{
+    LineParameters p;
+    if (!parseLineParameters(settings, &p)) {
+        fail(tr("invalid line parameters \"%1\"").arg(settings));
+        return;
+    }
+    settings_ = settings;
+    // QSerialPort keeps these for the next open and applies them at once to an open port.
+    port_.setBaudRate(p.baud);
+    port_.setParity(p.parity);
+    port_.setDataBits(p.dataBits);
+    port_.setStopBits(p.stopBits);
+}
+
+void MSComm::setCommPort(int comNumber)
+{
+    if (port_.isOpen()) {
+        fail(tr("the port number cannot change while the port is open"));
+        return;
+    }
+    if (comNumber < 0) {
+        fail(tr("invalid port number %1").arg(comNumber));
+        return;
+    }
+    commPort_ = comNumber;
+}
+
+void MSComm::setRThreshold(int threshold)
+{
+    rThreshold_ = qMax(0, threshold);
+}
+
+void MSComm::setInBufferSize(int size)
+{
+    if (port_.isOpen()) {
+        fail(tr("the receive buffer cannot change while the port is open"));
+        return;
+    }
+    inBufferSize_ = qMax(1, size);
+}
+
+void MSComm::setInputLen(int length)
+{
+    inputLen_ = qMax(0, length);
+}
+
+int MSComm::inBufferCount() const
+{
+    return port_.isOpen() ? int(port_.bytesAvailable()) : 0;
+}
+
+void MSComm::setInBufferCount(int count)
+{
+    if (count == 0 && port_.isOpen())
+        port_.clear(QSerialPort::Input);
+}
+
+void MSComm::setPortOpen(bool open)
+{
+    if (!open) {
+        if (port_.isOpen())
+            port_.close();
+        return;
+    }
+    if (port_.isOpen()) {
+        fail(tr("%1 is already open").arg(comName(commPort_)));
+        return;
+    }
+    if (commPort_ == 0 || !map_.contains(commPort_)) {
+        fail(tr("%1 does not exist").arg(comName(commPort_)));
+        return;
+    }
+    port_.setPortName(map_.entry(commPort_).device);
+    port_.setReadBufferSize(inBufferSize_);
+    // QSerialPort's lock file is what tells that another program holds the
+    // port: the exclusive-open flag of the terminal does not stop root.
+    if (!port_.open(QIODevice::ReadWrite)) {
+        fail(port_.errorString());
+        return;
+    }
+    ++openCount_;
+    // A fresh open starts with nothing received.
+    port_.clear(QSerialPort::Input);
+}
+
+void MSComm::setOutput(const QByteArray &bytes)
+{
+    if (!port_.isOpen()) {
+        fail(tr("the port is not open"));
+        return;
+    }
+    if (port_.write(bytes) != bytes.size()) {
+        fail(port_.errorString());
+        return;
+    }
+    // Hand the bytes to the system now rather than on the next event loop pass.
+    port_.flush();
+}
+
+QByteArray MSComm::input()
+{
+    if (!port_.isOpen())
+        return {};
+    return inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
+}
+
+void MSComm::onReadyRead()
+{
+    if (rThreshold_ > 0 && port_.bytesAvailable() >= rThreshold_)
+        emit onComm();
+}
+
+void MSComm::onPortError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError)
+        return;
+    fail(port_.errorString());
+    // A device that went away (a pulled USB adapter, a closed pseudo-terminal)
+    // raises errors without end while it stays open: close it. The close is
+    // queued because QSerialPort reports errors from inside its own handlers.
+    if (!port_.isOpen())
+        return;
+    const quint64 failedOpen = openCount_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, failedOpen] {
+            if (port_.isOpen() && openCount_ == failedOpen)
+                port_.close();
+        },
+        Qt::QueuedConnection);
+}

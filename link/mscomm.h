@@ -1,0 +1,91 @@
+#pragma once
+
+#include "link/portmap.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+// The serial-port component of the window: the few operations the tracker
+// link needs, named as the operator-facing code has always named them, over
+// QSerialPort. Failures do not throw: each is recorded and can be read, so
+// that port discovery can simply skip a port that fails.
+class MSComm : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class InputMode { Text, Binary };
+
+    explicit MSComm(const PortMap &map, QObject *parent = nullptr);
+    ~MSComm() override;
+
+    const PortMap &portMap() const { return map_; }
+
+    // Line parameters as "baud,parity,data bits,stop bits", e.g. "115200,N,8,1";
+    // kept for every later open.
+    void setSettings(const QString &settings);
+    QString settings() const { return settings_; }
+
+    // Selects COMn for the next open; fails while the port is open. 0 names no port.
+    void setCommPort(int comNumber);
+    int commPort() const { return commPort_; }
+
+    // 0: no receive notifications; n: onComm whenever n or more bytes wait.
+    void setRThreshold(int threshold);
+    int rThreshold() const { return rThreshold_; }
+
+    // Bytes held for the program between reads; set while closed.
+    void setInBufferSize(int size);
+    int inBufferSize() const { return inBufferSize_; }
+
+    void setInputMode(InputMode mode) { inputMode_ = mode; }
+    InputMode inputMode() const { return inputMode_; }
+
+    // How many bytes input() takes at most; 0 takes everything buffered.
+    void setInputLen(int length);
+    int inputLen() const { return inputLen_; }
+
+    // Bytes waiting to be read; setting 0 discards them (harmless when closed).
+    int inBufferCount() const;
+    void setInBufferCount(int count);
+
+    bool portOpen() const { return port_.isOpen(); }
+    // true opens the selected port and fails when it does not exist, is in
+    // use or refuses the line parameters; false closes it.
+    void setPortOpen(bool open);
+
+    // Sends the bytes as they are.
+    void setOutput(const QByteArray &bytes);
+    // Returns and removes the buffered bytes.
+    QByteArray input();
+
+    // The recorded failure: set by any failing operation, kept until cleared.
+    bool hasFailed() const { return !failure_.isEmpty(); }
+    QString failure() const { return failure_; }
+    void clearError() { failure_.clear(); }
+
+    // "COMn" for a port number.
+    static QString comName(int comNumber);
+
+signals:
+    // Received bytes are waiting (with the threshold above 0).
+    void onComm();
+
+private:
+    void fail(const QString &reason);
+    void onPortError(QSerialPort::SerialPortError error);
+    void onReadyRead();
+
+    PortMap map_;
+    QSerialPort port_;
+    QString settings_;
+    QString failure_;
+    int commPort_ = 1;
+    int rThreshold_ = 0;
+    int inBufferSize_ = 1024;
+    int inputLen_ = 0;
+    InputMode inputMode_ = InputMode::Text;
+    quint64 openCount_ = 0;
+};

@@ -1,0 +1,30 @@
+#include "settings/trackersettings.h"
+
+TrackerSettings TrackerSettings::defaults()
+{
+    TrackerSettings s;
+    s.PhoneNum1 = QString::number(111111111);
+    s.PhoneNum2 = QString::number(222222222);
+    s.PhoneNum3 = QString::number(333333333);
+    s.GPRSAPN = QStringLiteral("internet");
+    s.IPadres = QString::fromLatin1(DefaultServerAddress);
+    s.MyPort = QString::number(7777);
+    s.GPRSlogin = QStringLiteral("kvtm");
+    s.GPRSpassword = s.GPRSlogin;
+    return s;
+}
+
+QStringList TrackerSettings::toList() const
+{
+    return {PhoneNum1, PhoneNum2, PhoneNum3, GPRSAPN, IPadres, MyPort, GPRSlogin, GPRSpassword};
+}
+
+TrackerSettings TrackerSettings::fromList(const QStringList &values)
+{
+    TrackerSettings s = defaults();
+    QString *fields[FieldCount] = {&s.PhoneNum1, &s.PhoneNum2, &s.PhoneNum3, &s.GPRSAPN,
+                                   &s.IPadres,   &s.MyPort,    &s.GPRSlogin, &s.GPRSpassword};
+    for (int i = 0; i < FieldCount && i < values.size(); ++i)
+        *fields[i] = values.at(i);
+    return s;
+}
