@@ -120,6 +120,13 @@ void Form1::buildWindow()
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(px(5475), px(3735));
+    // The layout was drawn for an 8-point dialog font; wider or larger faces
+    // clip the labels. Liberation Sans keeps the metrics where Windows' faces are missing.
+    QFont dialogFont = font();
+    dialogFont.setFamilies({QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Liberation Sans"),
+                            QStringLiteral("Arial")});
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
 
     Frame1 = frame(this, "Frame1", "Tavrio", 0, 60, 5475, 3735);
 

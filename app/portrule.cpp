@@ -99,10 +99,13 @@ QString formatNumber(double value, const QLocale &locale)
 
 QString apply(QStringView boxText, const QLocale &locale)
 {
-    QString port = formatNumber(readNumber(boxText), locale);
+    const double value = readNumber(boxText);
+    QString port = formatNumber(value, locale);
+    // Read back as the user's locale reads it; the largest doubles, rounded
+    // to 15 digits, no longer read back and count by their own value.
     bool ok = false;
     const double back = locale.toDouble(port, &ok);
-    if (ok && back > HighestPort)
+    if ((ok ? back : value) > HighestPort)
         port = formatNumber(HighestPort, locale);
     return port;
 }
