@@ -325,9 +325,100 @@ QString Form1::boxName(int valueIndex) const
     return QString::fromLatin1(names[valueIndex]);
 }
 
-void Form1::Command2_Click() {}
-void Form1::Command3_Click() {}
+void Form1::Command2_Click()
+{
+    // A value holding a comma or a line break would shift every later value
+    // on the line, and the tracker would still answer: refuse, send nothing.
+    const int unsendable = TrackerLine::unsendableValue(values_);
+    if (unsendable >= 0) {
+        tell(tr("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
+                "значения не на своих местах. Исправьте поле; ничего не отправлено.")
+                 .arg(boxName(unsendable)));
+        boxOf(unsendable)->setFocus();
+        return;
+    }
+
+    const int port = TrackerLine::portDigit(Combo1->currentText());
+    PortNum = QString::number(port);
+    if (port == 0) {
+        tell(tr("COM-порт не выбран: выберите порт от COM1 до COM9 в списке. Ничего не отправлено."));
+        return;
+    }
+
+    MSComm1.clearError();
+    MSComm1.setRThreshold(1);
+    MSComm1.setCommPort(port);
+    MSComm1.setInBufferSize(16);
+    MSComm1.setInputMode(MSComm::InputMode::Text);
+    MSComm1.setInputLen(0);
+    MSComm1.setInBufferCount(0);
+    MSComm1.setPortOpen(true);
+    if (MSComm1.hasFailed() || !MSComm1.portOpen()) {
+        const QString reason = MSComm1.failure();
+        if (MSComm1.portOpen())
+            MSComm1.setPortOpen(false);
+        tell(tr("Не удалось открыть порт %1: %2. Ничего не отправлено.")
+                 .arg(MSComm::comName(port), reason));
+        return;
+    }
+
+    MSComm1.setOutput(TrackerLine::firstWrite(values_));
+    MSComm1.setOutput(TrackerLine::secondWrite(values_));
+    if (MSComm1.hasFailed()) {
+        const QString reason = MSComm1.failure();
+        if (MSComm1.portOpen())
+            MSComm1.setPortOpen(false);
+        tell(tr("Не удалось отправить настройки в порт %1: %2.").arg(MSComm::comName(port), reason));
+        return;
+    }
+
+    TheData.clear();
+    Command2->setEnabled(false);  // one Save at a time, until its answer is judged
+    Timer1.setInterval(TrackerLine::ReplyWindowMs);
+    Timer1.start();
+}
+
+void Form1::MSComm1_OnComm()
+{
+    TheData += MSComm1.input();
+}
+
+void Form1::Timer1_Timer()
+{
+    const bool imei = TrackerLine::isImei(TheData);
+    if (imei) {
+        TextIMEI->setText(QString::fromLocal8Bit(TheData));
+    } else {
+        // Receive notifications still append while the message is up.
+        tell(ConnectionMessage);
+        TextIMEI->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
+    }
+    if (MSComm1.portOpen())
+        MSComm1.setPortOpen(false);
+    Timer1.stop();
+    MSComm1.setInputLen(0);
+    MSComm1.setInBufferCount(0);
+    Command2->setEnabled(true);
+    emit replyJudged(imei);
+}
+
+void Form1::Combo1_Edited()
+{
+    if (MSComm1.portOpen())
+        MSComm1.setPortOpen(false);
+}
+
+void Form1::Command3_Click()
+{
+    Timer1.stop();  // Exit judges no answer
+    QString error;
+    if (!SettingsFile::write(values_, &error)) {
+        tell(tr("Не удалось сохранить настройки в файл «%1»: %2. Настройки не сохранены.")
+                 .arg(QString::fromLatin1(SettingsFile::FileName), error));
+    }
+    if (MSComm1.portOpen())
+        MSComm1.setPortOpen(false);
+    close();
+}
+
 void Form1::Label10_Click() {}
-void Form1::Combo1_Edited() {}
-void Form1::MSComm1_OnComm() {}
-void Form1::Timer1_Timer() {}

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <QSerialPort>
 
 #include <map>
 #include <memory>

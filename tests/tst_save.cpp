@@ -1,0 +1,421 @@
+#include "fixture.h"
+
+#include "link/trackerline.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+// Save: the configuration line on the wire, the 500 ms answer window, the
+// judgement, the selector rule; and Exit. The tracker is simulated on a
+// pseudo-terminal bound to COM1.
+class TestSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void lineOfEmptyValues();
+    void lineOnTheWire_data();
+    void lineOnTheWire();
+    void judgement_data();
+    void judgement();
+    void answerArrivingWhileMessageIsUp();
+    void selectorTextChoosesPort();
+    void typingIntoSelectorClosesPort();
+    void choosingFromListDoesNotClosePort();
+    void saveDisabledWhileWaiting();
+    void deviceVanishesWhileWaiting();
+    void unsendableValueRefused_data();
+    void unsendableValueRefused();
+    void nothingSentWithoutPort_data();
+    void nothingSentWithoutPort();
+
+    void exitWritesTheValues();
+    void exitWhileWaitingJudgesNothing();
+    void exitWithUnwritableFile();
+    void closeCommandWritesNothing();
+
+private:
+    QLineEdit *box(const char *name) { return form->findChild<QLineEdit *>(QLatin1String(name)); }
+    QComboBox *selector() { return form->findChild<QComboBox *>(QStringLiteral("Combo1")); }
+    QPushButton *saveButton() { return form->findChild<QPushButton *>(QStringLiteral("Command2")); }
+    void save() { saveButton()->click(); }
+    // Waits for the one judgement of a Save; true when the IMEI was shown.
+    bool judged()
+    {
+        QSignalSpy spy(form.get(), &Form1::replyJudged);
+        if (!spy.wait(10000))
+            qFatal("no judgement");
+        return spy.at(0).at(0).toBool();
+    }
+    QString imeiShown() { return box("TextIMEI")->text(); }
+
+    std::unique_ptr<WorkDir> dir;
+    std::unique_ptr<Bench> bench;
+    SimTracker *tracker = nullptr;
+    std::unique_ptr<MessageCatcher> messages;
+    std::unique_ptr<Form1> form;
+};
+
+void TestSave::initTestCase()
+{
+    // Closing the window must not end the test's own event loops.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestSave::init()
+{
+    dir = std::make_unique<WorkDir>();
+    bench = std::make_unique<Bench>();
+    tracker = bench->add(1);
+    messages = std::make_unique<MessageCatcher>();
+    form = std::make_unique<Form1>(bench->ports);
+}
+
+void TestSave::cleanup()
+{
+    form.reset();
+    messages.reset();
+    bench.reset();
+    dir.reset();
+}
+
+void TestSave::lineOfEmptyValues()
+{
+    const TrackerSettings empty = TrackerSettings::fromList(QStringList(TrackerSettings::FieldCount, QString()));
+    QCOMPARE(TrackerLine::firstWrite(empty) + TrackerLine::secondWrite(empty), QByteArray("!,,,,,,,\r\n"));
+}
+
+void TestSave::lineOnTheWire_data()
+{
+    QTest::addColumn<QStringList>("typed");  // box name, text, box name, text...
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("defaults") << QStringList{}
+        << QByteArray("!111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,kvtm\r\n");
+    QTest::newRow("all boxes emptied: the port box holds 0")
+        << QStringList{"Text1Num", "", "Text2Num", "", "Text3Num", "", "Text1", "",
+                       "Text4", "", "Text5", "", "Text2", "", "Text3", ""}
+        << QByteArray("!,,,,,0,,\r\n");
+    QTest::newRow("leading blanks of APN, login and password are not sent")
+        << QStringList{"Text1", "  apn", "Text2", " login", "Text3", "   pass word "}
+        << QByteArray("!111111111,222222222,333333333,apn,203.0.113.10,7777,login,pass word \r\n");
+    QTest::newRow("values in order") << QStringList{"Text1Num", "+380501", "Text2Num", "2", "Text3Num", "3",
+                                                    "Text1", "a", "Text4", "10.0.0.9", "Text5", "9000",
+                                                    "Text2", "l", "Text3", "p"}
+        << QByteArray("!+380501,2,3,a,10.0.0.9,9000,l,p\r\n");
+    QTest::newRow("8-bit text") << QStringList{"Text2", QStringLiteral("логин")}
+        << QByteArray("!111111111,222222222,333333333,internet,203.0.113.10,7777,\xd0\xbb\xd0\xbe\xd0\xb3\xd0\xb8\xd0\xbd,kvtm\r\n");
+}
+
+void TestSave::lineOnTheWire()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QByteArray, line);
+    for (int i = 0; i + 1 < typed.size(); i += 2) {
+        QLineEdit *edit = box(qPrintable(typed.at(i)));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        const QString text = typed.at(i + 1);
+        if (text.toLatin1() == text.toUtf8())
+            QTest::keyClicks(edit, text);
+        else
+            edit->insert(text);  // QTest types ASCII only
+    }
+    QSignalSpy lines(tracker, &SimTracker::lineReceived);
+    save();
+    QVERIFY(lines.wait(5000));
+    QCOMPARE(lines.at(0).at(0).toByteArray(), line);
+    QVERIFY(judged());
+    QCOMPARE(tracker->lines().size(), 1);  // sent once, no repeat
+    QCOMPARE(form->portNum(), QStringLiteral("1"));
+}
+
+void TestSave::judgement_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QByteArray>("imei");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<QString>("shown");  // empty: the connection message, then the placeholder
+
+    const int Imei = int(SimTracker::Reply::Imei);
+    QTest::newRow("15 digits") << Imei << QByteArray("356938035643809") << 0 << 1 << 0 << "356938035643809";
+    QTest::newRow("15 characters that are no digits") << Imei << QByteArray("ABCDEFGHIJKLMNO") << 0 << 1 << 0 << "ABCDEFGHIJKLMNO";
+    QTest::newRow("in two pieces, 8 then 7") << Imei << QByteArray("356938035643809") << 50 << 2 << 100 << "356938035643809";
+    QTest::newRow("in fifteen pieces") << Imei << QByteArray("356938035643809") << 0 << 15 << 10 << "356938035643809";
+    QTest::newRow("late: starts 600 ms after Save") << Imei << QByteArray("356938035643809") << 600 << 1 << 0 << "";
+    QTest::newRow("short") << Imei << QByteArray("35693803564380") << 0 << 1 << 0 << "";
+    QTest::newRow("long") << Imei << QByteArray("3569380356438091") << 0 << 1 << 0 << "";
+    QTest::newRow("15 digits and CR LF") << int(SimTracker::Reply::ImeiCrLf) << QByteArray("356938035643809") << 0 << 1 << 0 << "";
+    QTest::newRow("echo of the line") << int(SimTracker::Reply::Echo) << QByteArray() << 0 << 1 << 0 << "";
+    QTest::newRow("garbage") << int(SimTracker::Reply::Garbage) << QByteArray() << 0 << 1 << 0 << "";
+    QTest::newRow("silence") << int(SimTracker::Reply::Silence) << QByteArray() << 0 << 1 << 0 << "";
+    // One byte is one character: 15 bytes split inside a two-byte letter still count 15.
+    QTest::newRow("15 bytes cut inside a letter") << Imei << QByteArray("1234567\xd0\x91\xd0\x91\xd0\x91" "12", 15) << 0 << 2 << 80 << QString::fromUtf8("1234567БББ12");
+}
+
+void TestSave::judgement()
+{
+    QFETCH(int, reply);
+    QFETCH(QByteArray, imei);
+    QFETCH(int, delayMs);
+    QFETCH(int, pieces);
+    QFETCH(int, pauseMs);
+    QFETCH(QString, shown);
+
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply(reply);
+    if (!imei.isEmpty())
+        options.imei = imei;
+    options.delayMs = delayMs;
+    options.pieces = pieces;
+    options.pauseMs = pauseMs;
+    tracker->setOptions(options);
+
+    box("TextIMEI")->setText(QStringLiteral("previous IMEI"));  // replaced either way
+    save();
+    QCOMPARE(judged(), !shown.isEmpty());
+    if (shown.isEmpty()) {
+        QCOMPARE(messages->seen.size(), 1);
+        QCOMPARE(messages->seen.at(0).title, QStringLiteral("Velmora"));
+        QCOMPARE(messages->seen.at(0).text, Form1::ConnectionMessage);
+        QCOMPARE(messages->seen.at(0).icon, QMessageBox::NoIcon);
+        QCOMPARE(messages->seen.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
+    } else {
+        QVERIFY(messages->seen.isEmpty());
+        QCOMPARE(imeiShown(), shown);
+    }
+    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(saveButton()->isEnabled());
+}
+
+void TestSave::answerArrivingWhileMessageIsUp()
+{
+    // The answer comes after the window closed; while the message is up it
+    // still lands in the accumulator, but the judgement was made.
+    SimTracker::Options options;
+    options.delayMs = 550;
+    tracker->setOptions(options);
+    messages->beforeClosing = [this] {
+        QTRY_COMPARE_WITH_TIMEOUT(form->theData(), QByteArray("356938035643809"), 5000);
+    };
+    save();
+    QVERIFY(!judged());
+    QCOMPARE(messages->seen.size(), 1);
+    QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
+    QVERIFY(!form->serialPort().portOpen());
+}
+
+void TestSave::selectorTextChoosesPort()
+{
+    SimTracker *other = bench->add(2);
+    form = std::make_unique<Form1>(bench->ports);
+    QSignalSpy onCom1(tracker, &SimTracker::lineReceived);
+    QSignalSpy onCom2(other, &SimTracker::lineReceived);
+
+    selector()->setEditText(QStringLiteral("COM12"));  // the digit after COM: 1
+    save();
+    QVERIFY(judged());
+    QCOMPARE(onCom1.size(), 1);
+    QCOMPARE(onCom2.size(), 0);
+    QCOMPARE(form->portNum(), QStringLiteral("1"));
+
+    selector()->setCurrentIndex(1);
+    save();
+    QVERIFY(judged());
+    QCOMPARE(onCom2.size(), 1);
+    QCOMPARE(form->portNum(), QStringLiteral("2"));
+}
+
+void TestSave::typingIntoSelectorClosesPort()
+{
+    SimTracker::Options options;
+    options.delayMs = 200;
+    tracker->setOptions(options);
+    QSignalSpy lines(tracker, &SimTracker::lineReceived);
+    save();
+    QVERIFY(lines.wait(5000));
+    QVERIFY(form->serialPort().portOpen());
+    QTest::keyClick(selector()->lineEdit(), Qt::Key_End);
+    QTest::keyClick(selector()->lineEdit(), Qt::Key_Backspace);
+    QVERIFY(!form->serialPort().portOpen());
+    // The judgement still comes, on what arrived before the port was closed: nothing.
+    QVERIFY(!judged());
+    QCOMPARE(messages->seen.size(), 1);
+    QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
+}
+
+void TestSave::choosingFromListDoesNotClosePort()
+{
+    bench->add(2);
+    form = std::make_unique<Form1>(bench->ports);
+    SimTracker::Options options;
+    options.delayMs = 100;
+    tracker->setOptions(options);
+    save();
+    selector()->setCurrentIndex(1);
+    QVERIFY(form->serialPort().portOpen());
+    QVERIFY(judged());
+}
+
+void TestSave::saveDisabledWhileWaiting()
+{
+    save();
+    QVERIFY(!saveButton()->isEnabled());
+    save();  // a click on a disabled button does nothing
+    QVERIFY(judged());
+    QVERIFY(saveButton()->isEnabled());
+    QTest::qWait(100);
+    QCOMPARE(tracker->lines().size(), 1);
+}
+
+void TestSave::deviceVanishesWhileWaiting()
+{
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Silence;
+    tracker->setOptions(options);
+    QSignalSpy lines(tracker, &SimTracker::lineReceived);
+    save();
+    QVERIFY(lines.wait(5000));
+    tracker->vanish();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->serialPort().portOpen(), 5000);
+    QVERIFY(!judged());
+    QCOMPARE(messages->seen.size(), 1);
+    QCOMPARE(messages->seen.at(0).text, Form1::ConnectionMessage);
+
+    // Still usable: the next Save reports the port that will not open.
+    save();
+    QCOMPARE(messages->seen.size(), 2);
+    QVERIFY(messages->seen.at(1).text.contains(QStringLiteral("COM1")));
+    QVERIFY(saveButton()->isEnabled());
+}
+
+void TestSave::unsendableValueRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("comma in the APN") << QByteArray("1,2,3,\"a,b\",ip,80,log,pw\r\n") << "APN";
+    QTest::newRow("comma in a number") << QByteArray("\"1,5\",2,3,apn,ip,80,log,pw\r\n") << "#1";
+    QTest::newRow("line feed in the password") << QByteArray("1,2,3,apn,ip,80,log,\"p\nw\"\r\n") << "Password";
+    QTest::newRow("CR in the login") << QByteArray("1,2,3,apn,ip,80,\"l\rg\",pw\r\n") << "Login";
+}
+
+void TestSave::unsendableValueRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, named);
+    writeFile(dir->file("Quorvel.ini"), file);
+    form = std::make_unique<Form1>(bench->ports);
+    save();
+    QCOMPARE(messages->seen.size(), 1);
+    QVERIFY2(messages->seen.at(0).text.contains(QStringLiteral("«%1»").arg(named)),
+             qPrintable(messages->seen.at(0).text));
+    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(saveButton()->isEnabled());
+    QTest::qWait(100);
+    QVERIFY(tracker->lines().isEmpty());
+}
+
+void TestSave::nothingSentWithoutPort_data()
+{
+    QTest::addColumn<QString>("selectorText");
+    QTest::addColumn<bool>("hold");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("selector shows COM") << "COM" << false << "не выбран";
+    QTest::newRow("too short") << "CO" << false << "не выбран";
+    QTest::newRow("letter in the fourth place") << "COMx" << false << "не выбран";
+    QTest::newRow("no such port") << "COM7" << false << "COM7";
+    QTest::newRow("held by another program") << "COM1" << true << "COM1";
+}
+
+void TestSave::nothingSentWithoutPort()
+{
+    QFETCH(QString, selectorText);
+    QFETCH(bool, hold);
+    QFETCH(QString, says);
+    QSerialPort holder(tracker->devicePath());
+    if (hold)
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    selector()->setEditText(selectorText);
+    QSignalSpy judgements(form.get(), &Form1::replyJudged);
+    save();
+    QCOMPARE(messages->seen.size(), 1);
+    QVERIFY2(messages->seen.at(0).text.contains(says), qPrintable(messages->seen.at(0).text));
+    QVERIFY(saveButton()->isEnabled());
+    QVERIFY(!form->serialPort().portOpen());
+    QTest::qWait(700);  // no timer was started: no judgement follows
+    QCOMPARE(judgements.size(), 0);
+    QCOMPARE(messages->seen.size(), 1);
+    QVERIFY(tracker->lines().isEmpty());
+}
+
+void TestSave::exitWritesTheValues()
+{
+    QVERIFY(!QFile::exists(dir->file("Quorvel.ini")));
+    form->show();
+    form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(readFile(dir->file("Quorvel.ini")),
+             QByteArray("111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,kvtm\r\n"));
+
+    // What was typed comes back on the next start, leading blanks of the APN excepted.
+    form = std::make_unique<Form1>(bench->ports);
+    box("Text1")->setText(QStringLiteral(" my.apn"));
+    box("Text3")->setText(QStringLiteral("a,\"b\""));
+    form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
+    form = std::make_unique<Form1>(bench->ports);
+    QCOMPARE(box("Text1")->text(), QStringLiteral("my.apn"));
+    QCOMPARE(box("Text3")->text(), QStringLiteral("a,\"b\""));
+    QVERIFY(messages->seen.isEmpty());
+}
+
+void TestSave::exitWhileWaitingJudgesNothing()
+{
+    form->show();
+    QSignalSpy judgements(form.get(), &Form1::replyJudged);
+    save();
+    QVERIFY(form->serialPort().portOpen());
+    form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
+    QVERIFY(!form->serialPort().portOpen());
+    QTest::qWait(800);
+    QCOMPARE(judgements.size(), 0);
+    QVERIFY(messages->seen.isEmpty());
+    QVERIFY(QFile::exists(dir->file("Quorvel.ini")));
+}
+
+void TestSave::exitWithUnwritableFile()
+{
+    form->show();
+    QVERIFY(QDir(dir->path()).mkdir("Quorvel.ini"));  // taken after start-up read nothing
+    save();
+    form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
+    QCOMPARE(messages->seen.size(), 1);
+    QVERIFY(messages->seen.at(0).text.contains(QStringLiteral("Quorvel.ini")));
+    QVERIFY(!form->isVisible());
+    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(QFileInfo(dir->file("Quorvel.ini")).isDir());
+}
+
+void TestSave::closeCommandWritesNothing()
+{
+    writeFile(dir->file("Quorvel.ini"), "1,2,3,apn,ip,80,log,pw\r\n");
+    form = std::make_unique<Form1>(bench->ports);
+    form->show();
+    box("Text1")->setText(QStringLiteral("changed"));
+    save();
+    form->close();
+    QVERIFY(!form->serialPort().portOpen());
+    QTest::qWait(700);
+    QVERIFY(messages->seen.isEmpty());
+    QCOMPARE(readFile(dir->file("Quorvel.ini")), QByteArray("1,2,3,apn,ip,80,log,pw\r\n"));
+}
+
+QTEST_MAIN(TestSave)
+#include "tst_save.moc"
