@@ -3,6 +3,7 @@
 #include "app/clicklabel.h"
 #include "app/fieldrules.h"
 #include "app/portrule.h"
+#include "components/openwebpage.h"
 #include "link/trackerline.h"
 #include "settings/settingsfile.h"
 
@@ -421,4 +422,7 @@ void Form1::Command3_Click()
     close();
 }
 
-void Form1::Label10_Click() {}
+void Form1::Label10_Click()
+{
+    OpenWebPage(this, QStringLiteral("https://") + WebAddress);
+}

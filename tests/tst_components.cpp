@@ -1,0 +1,238 @@
+#include "fixture.h"
+
+#include "components/ipaddressbox.h"
+#include "components/openwebpage.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+// Receives the addresses that the program asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestComponents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void linkOpensTheMakersPage();
+    void openWebPageIsSilentOnFailure();
+
+    void addressSetAndGet_data();
+    void addressSetAndGet();
+    void addressAsLongRoundTrip_data();
+    void addressAsLongRoundTrip();
+    void emptyBoxReadsZero();
+    void typing_data();
+    void typing();
+    void pasteFillsAllFields();
+    void sizeSnapsBack();
+    void usableInAWindowOfOnesOwn();
+
+private:
+    UrlCatcher catcher;
+};
+
+void TestComponents::init()
+{
+    catcher.opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+}
+
+void TestComponents::cleanup()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void TestComponents::linkOpensTheMakersPage()
+{
+    WorkDir dir;
+    Form1 form{PortMap()};
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Clicks on the other labels and on the frames open nothing.
+    for (QWidget *w : form.findChildren<QWidget *>()) {
+        if (w->objectName() != QLatin1String("Label10")
+            && (qobject_cast<QLabel *>(w) || qobject_cast<QGroupBox *>(w)))
+            QTest::mouseClick(w, Qt::LeftButton);
+    }
+    QVERIFY(catcher.opened.isEmpty());
+    auto *link = form.findChild<QLabel *>(QStringLiteral("Label10"));
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://velmora.example"))});
+    QCOMPARE(link->text(), QStringLiteral("velmora.example"));
+    QVERIFY(form.isVisible());
+}
+
+void TestComponents::openWebPageIsSilentOnFailure()
+{
+    // No handler for the scheme: nothing is opened and nothing is reported.
+    MessageCatcher messages;
+    OpenWebPage(nullptr, QStringLiteral("velmora-no-such-scheme://x"));
+    QTest::qWait(50);
+    QVERIFY(messages.seen.isEmpty());
+}
+
+void TestComponents::addressSetAndGet_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<quint32>("asLong");  // as the bytes stand in memory, lowest first: field 1
+    QTest::addColumn<QString>("asString");
+    QTest::newRow("dotted") << "1.2.3.4" << 0x04030201u << "1.2.3.4";
+    QTest::newRow("highest") << "255.255.255.254" << 0xFEFFFFFFu << "255.255.255.254";
+    QTest::newRow("zero") << "0.0.0.0" << 0u << "0.0.0.0";
+    QTest::newRow("not an address gives all ones") << "server" << 0xFFFFFFFFu << "255.255.255.255";
+    QTest::newRow("field above 255 is no address") << "1.2.3.256" << 0xFFFFFFFFu << "255.255.255.255";
+    QTest::newRow("empty text is no address") << "" << 0xFFFFFFFFu << "255.255.255.255";
+    QTest::newRow("short form a.b: b fills three bytes") << "10.1" << 0x0100000Au << "10.0.0.1";
+    QTest::newRow("short form a.b.c") << "10.1.2" << 0x0200010Au << "10.1.0.2";
+    QTest::newRow("one number") << "16909060" << 0x04030201u << "1.2.3.4";
+    QTest::newRow("hex and octal parts") << "0x7f.010.0.1" << 0x0100087Fu << "127.8.0.1";
+}
+
+void TestComponents::addressSetAndGet()
+{
+    QFETCH(QString, set);
+    QFETCH(quint32, asLong);
+    QFETCH(QString, asString);
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        QSKIP("the byte layout of the number follows the machine");
+    IPAddressBox box;
+    QSignalSpy changed(&box, &IPAddressBox::addressChanged);
+    box.setIPAddressAsString(set);
+    QCOMPARE(quint32(box.IPAddressAsLong()), asLong);
+    QCOMPARE(box.IPAddressAsString(), asString);
+    QCOMPARE(box.property("IPAddressAsString").toString(), asString);
+    QCOMPARE(changed.size(), asLong == 0 ? 0 : 1);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(box.field(i), int((asLong >> (8 * i)) & 0xFF));
+}
+
+void TestComponents::addressAsLongRoundTrip_data()
+{
+    QTest::addColumn<qint32>("value");
+    QTest::newRow("1.2.3.4") << qint32(0x04030201);
+    QTest::newRow("negative: 192.168.1.255") << qint32(0xFF01A8C0);
+    QTest::newRow("zero") << qint32(0);
+    QTest::newRow("all ones") << qint32(-1);
+}
+
+void TestComponents::addressAsLongRoundTrip()
+{
+    QFETCH(qint32, value);
+    IPAddressBox box;
+    box.setProperty("IPAddressAsLong", value);
+    QCOMPARE(box.IPAddressAsLong(), value);
+    IPAddressBox copy;
+    copy.setIPAddressAsString(box.IPAddressAsString());
+    QCOMPARE(copy.IPAddressAsLong(), value);
+}
+
+void TestComponents::emptyBoxReadsZero()
+{
+    IPAddressBox box;
+    QCOMPARE(box.IPAddressAsLong(), 0);
+    QCOMPARE(box.IPAddressAsString(), QStringLiteral("0.0.0.0"));
+}
+
+void TestComponents::typing_data()
+{
+    QTest::addColumn<QString>("keys");  // '<' Left, '>' Right, '\b' Backspace
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("focusedField");
+    QTest::newRow("dots move on") << "192.168.1.20" << "192.168.1.20" << 3;
+    QTest::newRow("a third digit moves on") << "19216801020" << "192.168.10.20" << 3;
+    QTest::newRow("above 255 becomes 255") << "300" << "255.0.0.0" << 1;
+    QTest::newRow("dot in an empty field stays") << ".1" << "1.0.0.0" << 0;
+    QTest::newRow("extra dots in the last field go nowhere") << "1.2.3.4.5" << "1.2.3.45" << 3;
+    QTest::newRow("letters refused") << "1a.b2" << "1.2.0.0" << 1;
+    QTest::newRow("backspace at a field's start goes back") << "10.\b\b7" << "17.0.0.0" << 0;
+    QTest::newRow("left crosses back, right crosses on") << "1.2<<9>5" << "19.52.0.0" << 1;
+}
+
+void TestComponents::typing()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, address);
+    QFETCH(int, focusedField);
+    QWidget window;
+    auto *box = new IPAddressBox(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("field1"));
+    for (QChar c : keys) {
+        QWidget *target = QApplication::focusWidget();
+        if (c == QLatin1Char('<'))
+            QTest::keyClick(target, Qt::Key_Left);
+        else if (c == QLatin1Char('>'))
+            QTest::keyClick(target, Qt::Key_Right);
+        else
+            QTest::keyClicks(target, QString(c));
+    }
+    QCOMPARE(box->IPAddressAsString(), address);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("field%1").arg(focusedField + 1));
+}
+
+void TestComponents::pasteFillsAllFields()
+{
+    QWidget window;
+    auto *box = new IPAddressBox(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    QSignalSpy changed(box, &IPAddressBox::addressChanged);
+    QApplication::clipboard()->setText(QStringLiteral(" 10.20.300.4 "));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Paste);
+    QCOMPARE(box->IPAddressAsString(), QStringLiteral("10.20.255.4"));
+    QCOMPARE(changed.size(), 1);
+    QApplication::clipboard()->setText(QStringLiteral("not an address"));
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Paste);
+    QCOMPARE(box->IPAddressAsString(), QStringLiteral("10.20.255.4"));
+}
+
+void TestComponents::sizeSnapsBack()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *box = new IPAddressBox;
+    layout->addWidget(box);
+    window.resize(600, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(box->size(), QSize(120, 22));
+    for (const QSize &asked : {QSize(10, 10), QSize(500, 80), QSize(120, 23)}) {
+        box->resize(asked);
+        QCOMPARE(box->size(), QSize(120, 22));
+        box->setGeometry(QRect(QPoint(5, 5), asked));
+        QCOMPARE(box->size(), QSize(120, 22));
+    }
+}
+
+void TestComponents::usableInAWindowOfOnesOwn()
+{
+    // The way another window of the program would use it.
+    QWidget window;
+    auto *server = new IPAddressBox(&window);
+    QString seen;
+    connect(server, &IPAddressBox::addressChanged, &window, [&] { seen = server->IPAddressAsString(); });
+    server->setIPAddressAsString(QStringLiteral("192.0.2.7"));
+    QCOMPARE(seen, QStringLiteral("192.0.2.7"));
+}
+
+QTEST_MAIN(TestComponents)
+#include "tst_components.moc"
