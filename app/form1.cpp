@@ -256,26 +256,14 @@ void Form1::fillBoxes()
 
 void Form1::discoverPorts()
 {
-    // Every failing operation is skipped: a port that does not exist, is held
-    // by another program or refuses the parameters is just not listed.
-    for (int n = 1; n <= 9; ++n) {
-        MSComm1.clearError();
-        MSComm1.setSettings(QStringLiteral("115200,N,8,1"));
-        MSComm1.setCommPort(n);
-        MSComm1.setRThreshold(1);
-        MSComm1.setPortOpen(true);
-        if (!MSComm1.hasFailed()) {
-            const PortMap::Entry entry = MSComm1.portMap().entry(n);
-            Combo1->addItem(MSComm::comName(n));
-            const QString tip = entry.description.isEmpty()
-                                    ? entry.device
-                                    : entry.device + QStringLiteral(" — ") + entry.description;
-            Combo1->setItemData(Combo1->count() - 1, tip, Qt::ToolTipRole);
-        }
-        MSComm1.setPortOpen(false);
-        MSComm1.setRThreshold(0);
+    for (int n : ::discoverPorts(MSComm1)) {
+        const PortMap::Entry entry = MSComm1.portMap().entry(n);
+        Combo1->addItem(MSComm::comName(n));
+        const QString tip = entry.description.isEmpty()
+                                ? entry.device
+                                : entry.device + QStringLiteral(" — ") + entry.description;
+        Combo1->setItemData(Combo1->count() - 1, tip, Qt::ToolTipRole);
     }
-    MSComm1.clearError();
     if (Combo1->count() > 0)
         Combo1->setEnabled(true);
     if (Combo1->isEnabled())
@@ -372,6 +360,8 @@ void Form1::Command2_Click()
         tell(tr("Не удалось отправить настройки в порт %1: %2.").arg(MSComm::comName(port), reason));
         return;
     }
+
+    emit lineSent();
 
     TheData.clear();
     Command2->setEnabled(false);  // one Save at a time, until its answer is judged

@@ -39,6 +39,8 @@ public:
     inline static const QString WebAddress = QStringLiteral("velmora.example");
 
 signals:
+    // Both writes of a Save's configuration line were handed to the port.
+    void lineSent();
     // A Save's answer was judged: the IMEI shown, or the connection message closed.
     void replyJudged(bool imeiShown);
 

@@ -209,3 +209,21 @@ void MSComm::onPortError(QSerialPort::SerialPortError error)
         },
         Qt::QueuedConnection);
 }
+
+QList<int> discoverPorts(MSComm &comm)
+{
+    QList<int> found;
+    for (int n = 1; n <= 9; ++n) {
+        comm.clearError();
+        comm.setSettings(QStringLiteral("115200,N,8,1"));
+        comm.setCommPort(n);
+        comm.setRThreshold(1);
+        comm.setPortOpen(true);
+        if (!comm.hasFailed())
+            found.append(n);
+        comm.setPortOpen(false);
+        comm.setRThreshold(0);
+    }
+    comm.clearError();
+    return found;
+}

@@ -89,3 +89,9 @@ private:
     InputMode inputMode_ = InputMode::Text;
     quint64 openCount_ = 0;
 };
+
+// Probes COM1 to COM9 in order, opening and closing each, and returns the
+// numbers of those that opened. Every failing operation is skipped: a port
+// that does not exist, is held by another program or refuses the parameters
+// is simply left out. The port is closed afterwards.
+QList<int> discoverPorts(MSComm &comm);
