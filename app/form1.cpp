@@ -123,9 +123,13 @@ void Form1::buildWindow()
     setFixedSize(px(5475), px(3735));
     // The layout was drawn for an 8-point dialog font; wider or larger faces
     // clip the labels. Liberation Sans keeps the metrics where Windows' faces are missing.
+    // (One family only: each missing family costs a font-matching pass at start-up.)
     QFont dialogFont = font();
-    dialogFont.setFamilies({QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Liberation Sans"),
-                            QStringLiteral("Arial")});
+#ifdef Q_OS_WIN
+    dialogFont.setFamily(QStringLiteral("MS Shell Dlg 2"));
+#else
+    dialogFont.setFamily(QStringLiteral("Liberation Sans"));
+#endif
     dialogFont.setPointSize(8);
     setFont(dialogFont);
 

@@ -3,6 +3,7 @@
 #   bash tools/dev.sh demo    build and start the window with COM1 bound to a simulated tracker
 #   bash tools/dev.sh test    build and run the tests, headless
 #   bash tools/dev.sh build   only build
+#   bash tools/dev.sh bench   build and print the benchmark table (start-up, memory, discovery, reply window)
 # Missing Debian packages are installed with apt-get first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,8 +48,12 @@ test)
     build
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
     ;;
+bench)
+    BUILD_TYPE=Release build
+    "$BUILD_DIR/bench/velmora-bench" "${@:2}"
+    ;;
 *)
-    sed -n '2,7p' "$0" >&2
+    sed -n '2,8p' "$0" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,50 @@
+// velmora-startup-probe velmora|bare|label
+// Starts either the real window (settings file, port discovery and all), a
+// bare Qt Widgets window of the same size, or that window with one label (so
+// that it pays for the font system too), and once it is shown prints the
+// peak resident memory so far (kB) and ends. velmora-bench times it from the
+// outside, from process start to that line.
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+static long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = argc > 1 ? argv[1] : "velmora";
+    QApplication app(argc, argv);
+    std::unique_ptr<QWidget> window;
+    if (mode != "velmora") {
+        window = std::make_unique<QWidget>();
+        window->resize(365, 249);
+        if (mode == "label")
+            new QLabel(QStringLiteral("Velmora"), window.get());
+    } else {
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/velmora.ico")));
+        window = std::make_unique<Form1>(PortMap::fromSystem());
+    }
+    window->show();
+    QTimer::singleShot(0, [] {
+        std::printf("shown %ld\n", peakResidentKb());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    return app.exec();
+}
