@@ -4,6 +4,7 @@
 #   bash tools/dev.sh test    build and run the tests, headless
 #   bash tools/dev.sh build   only build
 #   bash tools/dev.sh bench   build and print the benchmark table (start-up, memory, discovery, reply window)
+#   bash tools/dev.sh package build the .deb, install it here and check that it starts
 # Missing Debian packages are installed with apt-get first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,11 +50,23 @@ test)
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
     ;;
 bench)
-    BUILD_TYPE=Release build
+    build
     "$BUILD_DIR/bench/velmora-bench" "${@:2}"
     ;;
+package)
+    install_missing "${PACKAGES[@]}" dpkg-dev file
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    cmake --build build-package -j"$(nproc)" --target velmora
+    (cd build-package && cpack -G DEB)
+    deb=$(ls build-package/velmora_*.deb)
+    dpkg-deb --info "$deb" | sed -n '/Depends/p'
+    as_root apt-get install -y --reinstall "./$deb"
+    # It starts: still running after three seconds, headless, in an empty directory.
+    (cd "$(mktemp -d)" && QT_QPA_PLATFORM=offscreen timeout 3 velmora; test $? = 124) \
+        && echo "velmora installed from $deb and started"
+    ;;
 *)
-    sed -n '2,8p' "$0" >&2
+    sed -n '2,9p' "$0" >&2
     exit 2
     ;;
 esac
