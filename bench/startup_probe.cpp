@@ -37,8 +37,7 @@ int main(int argc, char *argv[])
         if (mode == "label")
             new QLabel(QStringLiteral("Velmora"), window.get());
     } else {
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/velmora.ico")));
-        window = std::make_unique<Form1>(PortMap::fromSystem());
+            window = std::make_unique<Form1>(PortMap::fromSystem());
     }
     window->show();
     QTimer::singleShot(0, [] {

@@ -1,26 +1,38 @@
-// velmora-screenshot: renders the window, COM1 bound to a simulated tracker,
-// into a PNG file. Runs headless: QT_QPA_PLATFORM=offscreen velmora-screenshot out.png
+// velmora-screenshot: renders the window into a PNG file after one Save
+// against a simulated tracker on COM1, so that the picture shows an IMEI.
+// Runs headless: QT_QPA_PLATFORM=offscreen velmora-screenshot out.png
 #include "app/form1.h"
 #include "tools/simtracker.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <QDir>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("velmora.png");
+    const QString out = QFileInfo(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("velmora.png"))
+                            .absoluteFilePath();
+    QTemporaryDir dir;  // start from the defaults, whatever the current directory holds
+    QDir::setCurrent(dir.path());
     SimTracker tracker;
     PortMap ports;
     if (tracker.openPty())
         ports.bind(1, {tracker.devicePath(), QStringLiteral("simulated tracker")});
     Form1 window(ports);
     window.show();
-    QApplication::processEvents();
-    if (!window.grab().save(out)) {
-        QTextStream(stderr) << "velmora-screenshot: cannot write " << out << Qt::endl;
-        return 1;
-    }
-    return 0;
+    QObject::connect(&window, &Form1::replyJudged, &app, [&] {
+        if (!window.grab().save(out)) {
+            QTextStream(stderr) << "velmora-screenshot: cannot write " << out << Qt::endl;
+            QCoreApplication::exit(1);
+        }
+        QCoreApplication::exit(0);
+    });
+    QTimer::singleShot(0, window.findChild<QPushButton *>(QStringLiteral("Command2")), &QPushButton::click);
+    return app.exec();
 }
