@@ -15,9 +15,21 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <malloc.h>
 #include <memory>
 
+// Live heap bytes as the sanitizer allocator counts them, when it is there:
+// the resident size of a sanitized process also holds its quarantine of freed blocks.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace {
+
+double liveHeapMiB()
+{
+    if (__sanitizer_get_current_allocated_bytes)
+        return __sanitizer_get_current_allocated_bytes() / 1048576.0;
+    return mallinfo2().uordblks / 1048576.0;
+}
 
 double residentMiB(const char *field)
 {
@@ -110,7 +122,7 @@ int main(int argc, char *argv[])
     QEventLoop loop;
     bool lastImei = false;
     int wrong = 0, rebuilt = 0;
-    double residentAtTenth = 0;
+    double residentAtTenth = 0, heapAtTenth = 0;
     QTextStream out(stdout);
     QElapsedTimer clock;
     clock.start();
@@ -150,17 +162,22 @@ int main(int argc, char *argv[])
             form.reset();
             tracker.reset();
         }
-        if (i + 1 == cycles / 10)
+        if (i + 1 == qMax(1, cycles / 10)) {
             residentAtTenth = residentMiB("VmRSS:");
+            heapAtTenth = liveHeapMiB();
+        }
     }
+    const double heapAtEnd = liveHeapMiB(), residentAtEnd = residentMiB("VmRSS:");
     form.reset();
     tracker.reset();
     QDir::setCurrent(QDir::rootPath());
 
     out << QStringLiteral("cycles %1, wrong judgements %2, windows built %3, %4 s\n")
                .arg(cycles).arg(wrong).arg(rebuilt).arg(clock.elapsed() / 1000.0, 0, 'f', 1);
+    out << QStringLiteral("live heap: %1 MiB after a tenth of the cycles, %2 MiB at the end\n")
+               .arg(heapAtTenth, 0, 'f', 2).arg(heapAtEnd, 0, 'f', 2);
     out << QStringLiteral("resident memory: %1 MiB after a tenth of the cycles, %2 MiB at the end, peak %3 MiB\n")
-               .arg(residentAtTenth, 0, 'f', 1).arg(residentMiB("VmRSS:"), 0, 'f', 1).arg(residentMiB("VmHWM:"), 0, 'f', 1);
+               .arg(residentAtTenth, 0, 'f', 1).arg(residentAtEnd, 0, 'f', 1).arg(residentMiB("VmHWM:"), 0, 'f', 1);
     out.flush();
     return wrong == 0 ? 0 : 1;
 }
