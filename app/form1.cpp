@@ -80,11 +80,9 @@ void rewrite(QLineEdit *box, const QString &text)
     if (before == text)
         return;
     const int caret = FieldRules::caretAfterRewrite(before, text, box->cursorPosition());
-    box->setText(text);  // runs the box's rule once more, which finds nothing to change
+    box->setText(text);  // runs the box's rule once more; it settles there (the port box in a comma locale one pass later)
     box->setCursorPosition(caret);
 }
-
-const QString SettingsLineSeparators = QStringLiteral(",\r\n");
 
 } // namespace
 
@@ -345,23 +343,23 @@ void Form1::Command2_Click()
     MSComm1.setInputMode(MSComm::InputMode::Text);
     MSComm1.setInputLen(0);
     MSComm1.setInBufferCount(0);
-    MSComm1.setPortOpen(true);
-    if (MSComm1.hasFailed() || !MSComm1.portOpen()) {
+    // A port that fails is closed again and named with the reason; no timer starts.
+    auto giveUp = [&](const QString &message) {
         const QString reason = MSComm1.failure();
         if (MSComm1.portOpen())
             MSComm1.setPortOpen(false);
-        tell(tr("Не удалось открыть порт %1: %2. Ничего не отправлено.")
-                 .arg(MSComm::comName(port), reason));
+        tell(message.arg(MSComm::comName(port), reason));
+    };
+    MSComm1.setPortOpen(true);
+    if (MSComm1.hasFailed() || !MSComm1.portOpen()) {
+        giveUp(tr("Не удалось открыть порт %1: %2. Ничего не отправлено."));
         return;
     }
 
     MSComm1.setOutput(TrackerLine::firstWrite(values_));
     MSComm1.setOutput(TrackerLine::secondWrite(values_));
     if (MSComm1.hasFailed()) {
-        const QString reason = MSComm1.failure();
-        if (MSComm1.portOpen())
-            MSComm1.setPortOpen(false);
-        tell(tr("Не удалось отправить настройки в порт %1: %2.").arg(MSComm::comName(port), reason));
+        giveUp(tr("Не удалось отправить настройки в порт %1: %2."));
         return;
     }
 
