@@ -2,6 +2,8 @@
 
 #include "settings/settingsfile.h"
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 class TestSettingsFile : public QObject
@@ -157,10 +159,24 @@ void TestSettingsFile::failedWriteKeepsPreviousFile()
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(dir.file("Quorvel.ini")).isDir());
 
-    // A write that cannot finish leaves the old line in place, never a part of the new one.
+    // A write that stops halfway (here: the file size limit, as a full disk
+    // would) leaves the old line in place, never a part of the new one.
     writeFile(dir.file("old.ini"), DefaultLine);
-    QVERIFY(!SettingsFile::write(TrackerSettings::defaults(), &error, dir.file("missing/old.ini")));
+    TrackerSettings big = TrackerSettings::defaults();
+    big.GPRSpassword = QString(64 * 1024, QLatin1Char('p'));
+    rlimit previous{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = SettingsFile::write(big, &error, dir.file("old.ini"));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, oldHandler);
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
     QCOMPARE(readFile(dir.file("old.ini")), DefaultLine);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.ini"});  // no temporary left behind
 }
 
 void TestSettingsFile::missingFileIsNotCreatedByReading()
