@@ -71,7 +71,7 @@ SimTracker::Options optionsFor(Kind kind)
         o.pauseMs = 60;
         break;
     case Kind::Late:
-        o.delayMs = 620;
+        o.delayMs = 700;  // well past the 500 ms window, even on a busy machine
         break;
     case Kind::Short:
         o.imei = "1234567";

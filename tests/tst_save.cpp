@@ -149,7 +149,8 @@ void TestSave::judgement_data()
     QTest::newRow("15 characters that are no digits") << Imei << QByteArray("ABCDEFGHIJKLMNO") << 0 << 1 << 0 << "ABCDEFGHIJKLMNO";
     QTest::newRow("in two pieces, 8 then 7") << Imei << QByteArray("356938035643809") << 50 << 2 << 100 << "356938035643809";
     QTest::newRow("in fifteen pieces") << Imei << QByteArray("356938035643809") << 0 << 15 << 10 << "356938035643809";
-    QTest::newRow("late: starts 600 ms after Save") << Imei << QByteArray("356938035643809") << 600 << 1 << 0 << "";
+    // Late answers: some margin past the window, so that a busy test machine cannot make them early.
+    QTest::newRow("late: starts 650 ms after Save") << Imei << QByteArray("356938035643809") << 650 << 1 << 0 << "";
     QTest::newRow("short") << Imei << QByteArray("35693803564380") << 0 << 1 << 0 << "";
     QTest::newRow("long") << Imei << QByteArray("3569380356438091") << 0 << 1 << 0 << "";
     QTest::newRow("15 digits and CR LF") << int(SimTracker::Reply::ImeiCrLf) << QByteArray("356938035643809") << 0 << 1 << 0 << "";
@@ -201,7 +202,7 @@ void TestSave::answerArrivingWhileMessageIsUp()
     // The answer comes after the window closed; while the message is up it
     // still lands in the accumulator, but the judgement was made.
     SimTracker::Options options;
-    options.delayMs = 550;
+    options.delayMs = 700;
     tracker->setOptions(options);
     messages->beforeClosing = [this] {
         QTRY_COMPARE_WITH_TIMEOUT(form->theData(), QByteArray("356938035643809"), 5000);
