@@ -3,6 +3,7 @@
 // device vanishing), checking each judgement and watching memory. Built with
 // sanitizers by `bash tools/dev.sh soak [cycles]`.
 #include "app/form1.h"
+#include "bench/procstatus.h"
 #include "tools/messagecatcher.h"
 #include "tools/simtracker.h"
 
@@ -10,7 +11,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -33,14 +33,7 @@ double liveHeapMiB()
 
 double residentMiB(const char *field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return -1;
+    return procStatusKb(field) / 1024.0;
 }
 
 enum class Kind { Good, Split, Late, Short, Long, Echo, Garbage, Silence, Vanish };

@@ -5,26 +5,14 @@
 // peak resident memory so far (kB) and ends. velmora-bench times it from the
 // outside, from process start to that line.
 #include "app/form1.h"
+#include "bench/procstatus.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
-
-static long peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 int main(int argc, char *argv[])
 {
@@ -41,7 +29,7 @@ int main(int argc, char *argv[])
     }
     window->show();
     QTimer::singleShot(0, [] {
-        std::printf("shown %ld\n", peakResidentKb());
+        std::printf("shown %ld\n", procStatusKb("VmHWM:"));
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });

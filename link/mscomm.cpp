@@ -63,6 +63,7 @@ MSComm::MSComm(const PortMap &map, QObject *parent)
 
 MSComm::~MSComm()
 {
+    // Closed here, while this object can still take the port's signals.
     if (port_.isOpen())
         port_.close();
 }

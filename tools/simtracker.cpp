@@ -49,11 +49,8 @@ bool SimTracker::openPty(QString *error)
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
-    devicePath_ = QString::fromLocal8Bit(ttyname(slave));
-    fd_ = master;
     keepFd_ = slave;
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &SimTracker::onReadable);
+    serve(master, QString::fromLocal8Bit(ttyname(slave)));
     return true;
 }
 
@@ -67,11 +64,16 @@ bool SimTracker::openDevice(const QString &path, QString *error)
             ::close(fd);
         return false;
     }
-    devicePath_ = path;
+    serve(fd, path);
+    return true;
+}
+
+void SimTracker::serve(int fd, const QString &devicePath)
+{
     fd_ = fd;
+    devicePath_ = devicePath;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SimTracker::onReadable);
-    return true;
 }
 
 void SimTracker::closeFds()

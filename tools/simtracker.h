@@ -63,6 +63,7 @@ signals:
     void closed();
 
 private:
+    void serve(int fd, const QString &devicePath);
     void onReadable();
     void answer(const QByteArray &line);
     void closeFds();
