@@ -5,6 +5,7 @@
 #include "app/portrule.h"
 #include "components/openwebpage.h"
 #include "link/trackerline.h"
+#include "settings/bytetext.h"
 #include "settings/settingsfile.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QValidator>
+
+#include <limits>
 
 namespace {
 
@@ -52,6 +55,8 @@ QLineEdit *box(QWidget *parent, const char *name, const char *text, const char *
                int top, int width, int height)
 {
     auto *b = place<QLineEdit>(parent, name, left, top, width, height);
+    // The values have no length limit of their own (QLineEdit's default would cut them at 32767).
+    b->setMaxLength(std::numeric_limits<int>::max());
     b->setText(QLatin1String(text));
     b->setToolTip(QLatin1String(tip));
     return b;
@@ -238,7 +243,7 @@ void Form1::loadSettings()
     if (!read.error.isEmpty()) {
         startupNotice_ = tr("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
                             "умолчанию; кнопка Exit запишет их в этот файл.")
-                             .arg(QString::fromLatin1(SettingsFile::FileName), read.error);
+                             .arg(SettingsFile::displayName(), read.error);
     }
 }
 
@@ -380,7 +385,7 @@ void Form1::Timer1_Timer()
 {
     const bool imei = TrackerLine::isImei(TheData);
     if (imei) {
-        TextIMEI->setText(QString::fromLocal8Bit(TheData));
+        TextIMEI->setText(ByteText::decode(TheData));
     } else {
         // Receive notifications still append while the message is up.
         tell(ConnectionMessage);
@@ -407,7 +412,7 @@ void Form1::Command3_Click()
     QString error;
     if (!SettingsFile::write(values_, &error)) {
         tell(tr("Не удалось сохранить настройки в файл «%1»: %2. Настройки не сохранены.")
-                 .arg(QString::fromLatin1(SettingsFile::FileName), error));
+                 .arg(SettingsFile::displayName(), error));
     }
     if (MSComm1.portOpen())
         MSComm1.setPortOpen(false);

@@ -1,17 +1,21 @@
 #include "link/trackerline.h"
 
+#include "settings/bytetext.h"
+
 namespace TrackerLine {
 
 QByteArray firstWrite(const TrackerSettings &v)
 {
-    return "!" + v.PhoneNum1.toLocal8Bit() + ',' + v.PhoneNum2.toLocal8Bit() + ','
-           + v.PhoneNum3.toLocal8Bit() + ',' + v.GPRSAPN.toLocal8Bit() + ',';
+    using ByteText::encode;  // the stored bytes go out as they are
+    return "!" + encode(v.PhoneNum1) + ',' + encode(v.PhoneNum2) + ',' + encode(v.PhoneNum3) + ','
+           + encode(v.GPRSAPN) + ',';
 }
 
 QByteArray secondWrite(const TrackerSettings &v)
 {
-    return v.IPadres.toLocal8Bit() + ',' + v.MyPort.toLocal8Bit() + ',' + v.GPRSlogin.toLocal8Bit()
-           + ',' + v.GPRSpassword.toLocal8Bit() + "\r\n";
+    using ByteText::encode;
+    return encode(v.IPadres) + ',' + encode(v.MyPort) + ',' + encode(v.GPRSlogin) + ','
+           + encode(v.GPRSpassword) + "\r\n";
 }
 
 int unsendableValue(const TrackerSettings &values)
