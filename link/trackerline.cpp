@@ -4,30 +4,43 @@
 
 namespace TrackerLine {
 
-QByteArray firstWrite(const TrackerSettings &v)
+namespace {
+
+// The values the first write carries; the second write carries the rest.
+constexpr int FirstWriteValues = 4;
+
+QByteArray joined(const TrackerSettings &values, int from, int to)
 {
-    using ByteText::encode;  // the stored bytes go out as they are
-    return "!" + encode(v.PhoneNum1) + ',' + encode(v.PhoneNum2) + ',' + encode(v.PhoneNum3) + ','
-           + encode(v.GPRSAPN) + ',';
+    QByteArray out;
+    for (int i = from; i < to; ++i) {
+        if (i > from)
+            out += ',';
+        out += ByteText::encode(values.*TrackerSettings::Fields[i]);  // the stored bytes go out as they are
+    }
+    return out;
 }
 
-QByteArray secondWrite(const TrackerSettings &v)
+} // namespace
+
+QByteArray firstWrite(const TrackerSettings &values)
 {
-    using ByteText::encode;
-    return encode(v.IPadres) + ',' + encode(v.MyPort) + ',' + encode(v.GPRSlogin) + ','
-           + encode(v.GPRSpassword) + "\r\n";
+    return "!" + joined(values, 0, FirstWriteValues) + ',';
 }
 
-int unsendableValue(const TrackerSettings &values)
+QByteArray secondWrite(const TrackerSettings &values)
 {
-    const QStringList list = values.toList();
-    for (int i = 0; i < list.size(); ++i) {
-        const QString &value = list.at(i);
+    return joined(values, FirstWriteValues, TrackerSettings::FieldCount) + "\r\n";
+}
+
+TrackerSettings::Field unsendableValue(const TrackerSettings &values)
+{
+    for (TrackerSettings::Field f : TrackerSettings::Fields) {
+        const QString &value = values.*f;
         if (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\r'))
             || value.contains(QLatin1Char('\n')))
-            return i;
+            return f;
     }
-    return -1;
+    return nullptr;
 }
 
 int portDigit(const QString &selectorText)
