@@ -121,11 +121,9 @@ int main(int argc, char *argv[])
         return a.portName() < b.portName();
     });
     for (int n = 1; n <= 9; ++n) {
-        QSerialPort port;
-        if (n <= ports.size())
-            port.setPort(ports[n - 1]);
-        else
-            port.setPortName(QString("/dev/velmora-no-COM%1").arg(n));
+        if (n > ports.size())
+            continue;  // no such COM number: nothing to open
+        QSerialPort port(ports[n - 1]);
         port.setBaudRate(115200);
         port.setDataBits(QSerialPort::Data8);
         port.setParity(QSerialPort::NoParity);
