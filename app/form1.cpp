@@ -113,7 +113,12 @@ Form1::~Form1() = default;
 void Form1::buildWindow()
 {
     setWindowTitle(QStringLiteral("Velmora"));
-    setWindowIcon(QIcon(QStringLiteral(":/art/velmora.ico")));
+    // The 32-bit images of velmora.ico (Qt keeps only those of an .ico), each
+    // decoded when the platform first asks for its size.
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/art/velmora-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     // A fixed dialog frame: no resizing, no maximize box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint

@@ -275,8 +275,11 @@ bool startup(const QList<Program> &programs, int runs, const QString &platform, 
                    .arg(p.name, spread(f.ms), ratio(f.ms, peer.ms), spread(f.kb, 1024, 2),
                         ratio(f.kb, peer.kb), spread(f.cpu), ratio(f.cpu, peer.cpu));
     }
-    if (failures)
-        out << QStringLiteral("\n%1 runs failed (see stderr)\n").arg(failures);
+    if (failures) {
+        // Kept for what the failed runs left there (a core file, with core_pattern "core").
+        dir.setAutoRemove(false);
+        out << QStringLiteral("\n%1 runs failed (see stderr); their directory %2 is kept\n").arg(failures).arg(dir.path());
+    }
     out.flush();
     return failures == 0;
 }
