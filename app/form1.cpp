@@ -110,6 +110,21 @@ Form1::Form1(const PortMap &ports, QWidget *parent)
 
 Form1::~Form1() = default;
 
+QFont Form1::dialogFont()
+{
+    // The layout was drawn for an 8-point dialog font; wider or larger faces
+    // clip the labels. Liberation Sans keeps the metrics where Windows' faces are missing.
+    // (One family only: each missing family costs a font-matching pass at start-up.)
+    QFont dialogFont = QApplication::font();
+#ifdef Q_OS_WIN
+    dialogFont.setFamily(QStringLiteral("MS Shell Dlg 2"));
+#else
+    dialogFont.setFamily(QStringLiteral("Liberation Sans"));
+#endif
+    dialogFont.setPointSize(8);
+    return dialogFont;
+}
+
 void Form1::buildWindow()
 {
     setWindowTitle(QStringLiteral("Velmora"));
@@ -124,17 +139,7 @@ void Form1::buildWindow()
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(px(5475), px(3735));
-    // The layout was drawn for an 8-point dialog font; wider or larger faces
-    // clip the labels. Liberation Sans keeps the metrics where Windows' faces are missing.
-    // (One family only: each missing family costs a font-matching pass at start-up.)
-    QFont dialogFont = font();
-#ifdef Q_OS_WIN
-    dialogFont.setFamily(QStringLiteral("MS Shell Dlg 2"));
-#else
-    dialogFont.setFamily(QStringLiteral("Liberation Sans"));
-#endif
-    dialogFont.setPointSize(8);
-    setFont(dialogFont);
+    setFont(dialogFont());
 
     Frame1 = frame(this, "Frame1", "Tavrio", 0, 60, 5475, 3735);
 

@@ -58,6 +58,9 @@ int main(int argc, char *argv[])
 #ifdef VELMORA_FONTCONFIG
     fonts.join();
 #endif
+    // Set before any widget exists: no widget then resolves the platform's
+    // default face besides the dialog font.
+    QApplication::setFont(Form1::dialogFont());
     listing.join();
     Form1 window(PortMap::fromPorts(ports));
     window.show();
