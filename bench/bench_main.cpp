@@ -419,9 +419,14 @@ int main(int argc, char *argv[])
         clean &= startup(programs, parser.value(runs).toInt(), QStringLiteral("offscreen"), QString());
     if (which == QLatin1String("xcb") || which == QLatin1String("both")) {
         Xvfb xvfb;
-        if (xvfb.display().isEmpty())
-            qFatal("cannot start Xvfb");
-        clean &= startup(programs, parser.value(runs).toInt(), QStringLiteral("xcb"), xvfb.display());
+        if (!xvfb.display().isEmpty()) {
+            clean &= startup(programs, parser.value(runs).toInt(), QStringLiteral("xcb"), xvfb.display());
+        } else if (which == QLatin1String("xcb")) {
+            qFatal("cannot start Xvfb (Debian package xvfb)");
+        } else {
+            out << "\nxcb: skipped, Xvfb cannot be started (Debian package xvfb)\n";
+            out.flush();
+        }
     }
     if (parser.isSet(startupOnly))
         return clean ? 0 : 1;
