@@ -117,26 +117,36 @@ Form1::Form1(const PortMap &ports, QWidget *parent)
 
 Form1::~Form1() = default;
 
-void Form1::buildWindow()
+QFont Form1::dialogFont()
 {
-    setWindowTitle(QStringLiteral("Velmora"));
-    setWindowIcon(QIcon(QStringLiteral(":/art/velmora.ico")));
-    // A fixed dialog frame: no resizing, no maximize box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(px(5475), px(3735));
     // The layout was drawn for an 8-point dialog font; wider or larger faces
     // clip the labels. Liberation Sans keeps the metrics where Windows' faces are missing.
     // (One family only: each missing family costs a font-matching pass at start-up.)
-    QFont dialogFont = font();
+    QFont dialogFont = QApplication::font();
 #ifdef Q_OS_WIN
     dialogFont.setFamily(QStringLiteral("MS Shell Dlg 2"));
 #else
     dialogFont.setFamily(QStringLiteral("Liberation Sans"));
 #endif
     dialogFont.setPointSize(8);
-    setFont(dialogFont);
+    return dialogFont;
+}
+
+void Form1::buildWindow()
+{
+    setWindowTitle(QStringLiteral("Velmora"));
+    // The 32-bit images of velmora.ico (Qt keeps only those of an .ico), each
+    // decoded when the platform first asks for its size.
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/art/velmora-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    // A fixed dialog frame: no resizing, no maximize box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(px(5475), px(3735));
+    setFont(dialogFont());
 
     Frame1 = frame(this, "Frame1", "Tavrio", 0, 60, 5475, 3735);
 

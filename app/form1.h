@@ -4,6 +4,7 @@
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -33,6 +34,10 @@ public:
     // Every byte received since the last Save.
     const QByteArray &theData() const { return TheData; }
     const MSComm &serialPort() const { return MSComm1; }
+
+    // The font of every control that names none of its own; main() makes it
+    // the application's, so that no other face is matched at start-up.
+    static QFont dialogFont();
 
     inline static const QString ConnectionMessage = QStringLiteral(
         "Нет связи, проверьте подключение устройства. Номер СОМ-порта не должен быть более 9");
