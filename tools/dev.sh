@@ -103,7 +103,7 @@ fresh-install)
     as_root sh packaging/fresh-install.sh
     ;;
 package)
-    install_missing "${PACKAGES[@]}" dpkg-dev debhelper qt6-serialport-dev scdoc lintian desktop-file-utils appstream devscripts man-db
+    install_missing "${PACKAGES[@]}" dpkg-dev debhelper scdoc lintian desktop-file-utils appstream devscripts man-db
     sh packaging/build-deb.sh
     sh packaging/check-package.sh
     deb=$(ls build-package/velmora_*.deb)
