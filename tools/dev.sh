@@ -100,23 +100,12 @@ screenshot)
     echo "docs/velmora.png written"
     ;;
 fresh-install)
-    install_missing debootstrap
-    deb=$(ls build-package/velmora_*.deb 2>/dev/null | head -n1)
-    [ -n "$deb" ] || { echo "build the package first: bash tools/dev.sh package" >&2; exit 1; }
-    root=$(mktemp -d /tmp/velmora-debian12.XXXXXX)
-    as_root debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
-    as_root cp "$deb" "$root/tmp/velmora.deb"
-    as_root mount -t proc proc "$root/proc"
-    trap 'as_root umount "$root/proc"' EXIT
-    as_root chroot "$root" sh -c 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/velmora.deb'
-    as_root chroot "$root" sh -c 'mkdir -p /root/w && cd /root/w && QT_QPA_PLATFORM=offscreen timeout 3 velmora; test $? = 124' \
-        && echo "velmora installed into a fresh Debian 12 at $root and started"
+    as_root sh packaging/fresh-install.sh
     ;;
 package)
-    install_missing "${PACKAGES[@]}" dpkg-dev file
-    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-    cmake --build build-package -j"$(nproc)" --target velmora
-    (cd build-package && cpack -G DEB)
+    install_missing "${PACKAGES[@]}" dpkg-dev debhelper scdoc lintian desktop-file-utils appstream devscripts man-db
+    sh packaging/build-deb.sh
+    sh packaging/check-package.sh
     deb=$(ls build-package/velmora_*.deb)
     dpkg-deb --info "$deb" | sed -n '/Depends/p'
     as_root apt-get install -y --reinstall "./$deb"
