@@ -54,6 +54,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    // Ties the window to its menu entry (and icon) on Wayland docks.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
 
 #ifdef VELMORA_FONTCONFIG
     fonts.join();
