@@ -32,7 +32,10 @@ public:
     bool contains(int comNumber) const { return entries_.contains(comNumber); }
     Entry entry(int comNumber) const { return entries_.value(comNumber); }
 
-    // True when a sorts before b with digit runs compared as numbers.
+    // True when a sorts before b with digit runs compared as numbers. Written
+    // out rather than QCollator's numeric mode: that follows the user's locale
+    // (and ICU's ignorable characters), and a COM number must not move when the
+    // operator's language does.
     static bool naturalLess(const QString &a, const QString &b);
 
 private:
