@@ -53,21 +53,41 @@ inline QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
-// Simulated trackers on pseudo-terminals, each bound to a COM number.
+// Simulated trackers on pseudo-terminals, each bound to a COM number by a
+// symbolic link in the bench's own directory, so that a test never opens a
+// /dev/pts/N that the system has since handed to another process. Lock files
+// are looked for in the bench's own lock directory only.
 class Bench
 {
 public:
+    Bench()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("locks"));
+        ports.setLockDirectories({lockDir()});
+    }
+
+    // Null, with the reason logged, when no pseudo-terminal could be made.
     SimTracker *add(int comNumber)
     {
         auto tracker = std::make_unique<SimTracker>();
         QString error;
-        if (!tracker->openPty(&error))
-            qFatal("cannot create a pseudo-terminal: %s", qPrintable(error));
+        if (!dir.isValid() || !tracker->openPty(&error)
+            || !tracker->linkAs(dir.filePath(QStringLiteral("COM%1").arg(comNumber)), &error)) {
+            qWarning("cannot set up a simulated tracker on COM%d: %s", comNumber, qPrintable(error));
+            return nullptr;
+        }
         ports.bind(comNumber, {tracker->devicePath(), QStringLiteral("simulated tracker")});
         return (trackers[comNumber] = std::move(tracker)).get();
     }
     SimTracker *at(int comNumber) { return trackers.at(comNumber).get(); }
+    // Binds a COM number to a path that names no device.
+    void bindMissing(int comNumber)
+    {
+        ports.bind(comNumber, {dir.filePath(QStringLiteral("gone%1").arg(comNumber)), QString()});
+    }
+    QString lockDir() const { return dir.filePath(QStringLiteral("locks")); }
 
+    QTemporaryDir dir;
     PortMap ports;
     std::map<int, std::unique_ptr<SimTracker>> trackers;
 };

@@ -33,6 +33,7 @@ void TestMSComm::sendsAndReceives()
 {
     Bench bench;
     SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
     MSComm comm(bench.ports);
     prepare(comm, 1);
     comm.setPortOpen(true);
@@ -68,6 +69,7 @@ void TestMSComm::openFails()
     QFETCH(QString, how);
     Bench bench;
     SimTracker *tracker = bench.add(2);
+    QVERIFY(tracker);
     MSComm comm(bench.ports);
     prepare(comm, 2);
     QSerialPort other;
@@ -118,8 +120,8 @@ void TestMSComm::closedPortOperationsDoNoHarm()
 void TestMSComm::portNumberFixedWhileOpen()
 {
     Bench bench;
-    bench.add(1);
-    bench.add(2);
+    QVERIFY(bench.add(1));
+    QVERIFY(bench.add(2));
     MSComm comm(bench.ports);
     prepare(comm, 1);
     comm.setPortOpen(true);
@@ -137,6 +139,7 @@ void TestMSComm::vanishedDeviceClosesThePort()
 {
     Bench bench;
     SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
     MSComm comm(bench.ports);
     prepare(comm, 1);
     comm.setPortOpen(true);

@@ -73,6 +73,7 @@ void TestSave::init()
     dir = std::make_unique<WorkDir>();
     bench = std::make_unique<Bench>();
     tracker = bench->add(1);
+    QVERIFY(tracker);
     messages = std::make_unique<MessageCatcher>();
     form = std::make_unique<Form1>(bench->ports);
 }
@@ -217,6 +218,7 @@ void TestSave::answerArrivingWhileMessageIsUp()
 void TestSave::selectorTextChoosesPort()
 {
     SimTracker *other = bench->add(2);
+    QVERIFY(other);
     form = std::make_unique<Form1>(bench->ports);
     QSignalSpy onCom1(tracker, &SimTracker::lineReceived);
     QSignalSpy onCom2(other, &SimTracker::lineReceived);
@@ -255,7 +257,7 @@ void TestSave::typingIntoSelectorClosesPort()
 
 void TestSave::choosingFromListDoesNotClosePort()
 {
-    bench->add(2);
+    QVERIFY(bench->add(2));
     form = std::make_unique<Form1>(bench->ports);
     SimTracker::Options options;
     options.delayMs = 100;

@@ -52,7 +52,7 @@ void TestWindow::init()
 {
     dir = std::make_unique<WorkDir>();
     bench = std::make_unique<Bench>();
-    bench->add(1);
+    QVERIFY(bench->add(1));
     form = std::make_unique<Form1>(bench->ports);
 }
 
