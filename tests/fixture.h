@@ -20,6 +20,12 @@
 #include <map>
 #include <memory>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // Runs the test in a fresh empty directory and returns to the old one after.
 class WorkDir
 {
@@ -90,4 +96,56 @@ public:
     QTemporaryDir dir;
     PortMap ports;
     std::map<int, std::unique_ptr<SimTracker>> trackers;
+};
+
+// A process other than the test's: one that lives until the object goes, one
+// that has ended already, or one that holds a flock(2) on a device as picocom
+// does. The child only waits; it runs nothing of Qt's.
+class OtherProcess
+{
+public:
+    enum class Kind { Live, Dead, Flocking };
+
+    explicit OtherProcess(Kind kind, const QString &device = QString())
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        const QByteArray path = device.toLocal8Bit();
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            if (kind == Kind::Dead)
+                ::_exit(0);
+            if (kind == Kind::Flocking) {
+                const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    ::_exit(1);
+            }
+            const char ok = 'y';
+            (void)!::write(ready[1], &ok, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char ok = 0;
+        if (pid > 0 && kind != Kind::Dead) {
+            running = ::read(ready[0], &ok, 1) == 1;
+        } else if (pid > 0) {
+            ::waitpid(pid, nullptr, 0);  // reaped: its PID names no process now
+        }
+        ::close(ready[0]);
+    }
+    ~OtherProcess()
+    {
+        if (running) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    OtherProcess(const OtherProcess &) = delete;
+    OtherProcess &operator=(const OtherProcess &) = delete;
+
+    pid_t pid = -1;
+    bool running = false;
 };

@@ -16,6 +16,7 @@ private slots:
     void closedPortOperationsDoNoHarm();
     void portNumberFixedWhileOpen();
     void vanishedDeviceClosesThePort();
+    void openPortIsLockedAgainstOthers();
     void naturalOrder();
 };
 
@@ -152,6 +153,35 @@ void TestMSComm::vanishedDeviceClosesThePort()
     // Nothing more comes from a closed port.
     QTest::qWait(50);
     QCOMPARE(notifications, 0);
+}
+
+// Programs that lock the device (picocom) must see that we have it open.
+void TestMSComm::openPortIsLockedAgainstOthers()
+{
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    const QByteArray pty = tracker->ptyPath().toLocal8Bit();
+    // 0: the child got the lock; 1: it was held; 2: no device.
+    auto childTakesLock = [&pty] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(pty.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0)
+                ::_exit(2);
+            ::_exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    MSComm comm(bench.ports);
+    prepare(comm, 1);
+    comm.setPortOpen(true);
+    QVERIFY(comm.portOpen());
+    QCOMPARE(childTakesLock(), 1);
+    comm.setPortOpen(false);
+    QCOMPARE(childTakesLock(), 0);
 }
 
 void TestMSComm::naturalOrder()

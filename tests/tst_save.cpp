@@ -34,6 +34,8 @@ private slots:
     void unsendableValueRefused();
     void nothingSentWithoutPort_data();
     void nothingSentWithoutPort();
+    void otherProgramsHold_data();
+    void otherProgramsHold();
 
     void exitWritesTheValues();
     void exitWhileWaitingJudgesNothing();
@@ -45,13 +47,14 @@ private:
     QComboBox *selector() { return form->findChild<QComboBox *>(QStringLiteral("Combo1")); }
     QPushButton *saveButton() { return form->findChild<QPushButton *>(QStringLiteral("Command2")); }
     void save() { saveButton()->click(); }
-    // Waits for the one judgement of a Save; true when the IMEI was shown.
-    bool judged()
+    // Waits for the one judgement of a Save.
+    enum class Judgement { None, Imei, Message };
+    Judgement judged()
     {
         QSignalSpy spy(form.get(), &Form1::replyJudged);
         if (!spy.wait(10000))
-            qFatal("no judgement");
-        return spy.at(0).at(0).toBool();
+            return Judgement::None;
+        return spy.at(0).at(0).toBool() ? Judgement::Imei : Judgement::Message;
     }
     QString imeiShown() { return box("TextIMEI")->text(); }
 
@@ -131,7 +134,7 @@ void TestSave::lineOnTheWire()
     save();
     QVERIFY(lines.wait(5000));
     QCOMPARE(lines.at(0).at(0).toByteArray(), line);
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(tracker->lines().size(), 1);  // sent once, no repeat
     QCOMPARE(form->portNum(), QStringLiteral("1"));
 }
@@ -182,7 +185,7 @@ void TestSave::judgement()
 
     box("TextIMEI")->setText(QStringLiteral("previous IMEI"));  // replaced either way
     save();
-    QCOMPARE(judged(), !shown.isEmpty());
+    QCOMPARE(judged(), shown.isEmpty() ? Judgement::Message : Judgement::Imei);
     if (shown.isEmpty()) {
         QCOMPARE(messages->seen.size(), 1);
         QCOMPARE(messages->seen.at(0).title, QStringLiteral("Velmora"));
@@ -209,7 +212,7 @@ void TestSave::answerArrivingWhileMessageIsUp()
         QTRY_COMPARE_WITH_TIMEOUT(form->theData(), QByteArray("356938035643809"), 5000);
     };
     save();
-    QVERIFY(!judged());
+    QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
     QVERIFY(!form->serialPort().portOpen());
@@ -225,14 +228,14 @@ void TestSave::selectorTextChoosesPort()
 
     selector()->setEditText(QStringLiteral("COM12"));  // the digit after COM: 1
     save();
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(onCom1.size(), 1);
     QCOMPARE(onCom2.size(), 0);
     QCOMPARE(form->portNum(), QStringLiteral("1"));
 
     selector()->setCurrentIndex(1);
     save();
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(onCom2.size(), 1);
     QCOMPARE(form->portNum(), QStringLiteral("2"));
 }
@@ -250,7 +253,7 @@ void TestSave::typingIntoSelectorClosesPort()
     QTest::keyClick(selector()->lineEdit(), Qt::Key_Backspace);
     QVERIFY(!form->serialPort().portOpen());
     // The judgement still comes, on what arrived before the port was closed: nothing.
-    QVERIFY(!judged());
+    QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
 }
@@ -265,7 +268,7 @@ void TestSave::choosingFromListDoesNotClosePort()
     save();
     selector()->setCurrentIndex(1);
     QVERIFY(form->serialPort().portOpen());
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
 }
 
 void TestSave::saveDisabledWhileWaiting()
@@ -273,7 +276,7 @@ void TestSave::saveDisabledWhileWaiting()
     save();
     QVERIFY(!saveButton()->isEnabled());
     save();  // a click on a disabled button does nothing
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
     QVERIFY(saveButton()->isEnabled());
     QTest::qWait(100);
     QCOMPARE(tracker->lines().size(), 1);
@@ -289,7 +292,7 @@ void TestSave::deviceVanishesWhileWaiting()
     QVERIFY(lines.wait(5000));
     tracker->vanish();
     QTRY_VERIFY_WITH_TIMEOUT(!form->serialPort().portOpen(), 5000);
-    QVERIFY(!judged());
+    QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
     QCOMPARE(messages->seen.at(0).text, Form1::ConnectionMessage);
 
@@ -357,6 +360,98 @@ void TestSave::nothingSentWithoutPort()
     QCOMPARE(judgements.size(), 0);
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY(tracker->lines().isEmpty());
+}
+
+// Another program's claim on the port: its lock file in any of the formats in
+// use, or a flock on the device. A live one keeps the port from being listed
+// and from being opened by Save, and its lock file stays exactly as it was; a
+// dead one is recovered.
+void TestSave::otherProgramsHold_data()
+{
+    QTest::addColumn<QString>("format");  // ascii, binary, qt, flock
+    QTest::addColumn<QString>("name");    // which name the lock file has: base (of the device), qt, link
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<QString>("program");  // written into a Qt lock
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<QString>("holder");   // %1: the PID; empty: the port is free
+
+    QTest::newRow("ASCII PID, live") << "ascii" << "base" << true << "" << 0 << "tst_save (PID %1)";
+    QTest::newRow("ASCII PID of the link, live") << "ascii" << "link" << true << "" << 0 << "tst_save (PID %1)";
+    QTest::newRow("ASCII PID, dead") << "ascii" << "base" << false << "" << 0 << "";
+    QTest::newRow("binary PID, live") << "binary" << "base" << true << "" << 0 << "tst_save (PID %1)";
+    QTest::newRow("binary PID, dead") << "binary" << "base" << false << "" << 0 << "";
+    QTest::newRow("Qt format, live, older than 30 s") << "qt" << "qt" << true << "velmora-provision" << 3600 << "velmora-provision (PID %1)";
+    QTest::newRow("Qt format, dead") << "qt" << "qt" << false << "velmora-provision" << 0 << "";
+    QTest::newRow("Qt format, live, another program's name") << "qt" << "qt" << true << "not-this-one" << 0 << "not-this-one (PID %1)";
+    QTest::newRow("flock held by another process") << "flock" << "" << true << "" << 0 << "tst_save (PID %1)";
+}
+
+void TestSave::otherProgramsHold()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, name);
+    QFETCH(bool, live);
+    QFETCH(QString, program);
+    QFETCH(int, ageSeconds);
+    QFETCH(QString, holder);
+
+    const QString pty = tracker->ptyPath();
+    OtherProcess other(format == "flock" ? OtherProcess::Kind::Flocking
+                       : live            ? OtherProcess::Kind::Live
+                                         : OtherProcess::Kind::Dead,
+                       pty);
+    QVERIFY(other.pid > 0);
+    QCOMPARE(other.running, live);
+
+    QString lockPath;
+    QByteArray lock;
+    if (format != "flock") {
+        QString lockName = QFileInfo(pty).fileName();
+        if (name == "qt")
+            lockName = pty.mid(5).replace('/', '_');  // below /dev, "/" as "_"
+        else if (name == "link")
+            lockName = QFileInfo(tracker->devicePath()).fileName();
+        lockPath = QDir(bench->lockDir()).filePath("LCK.." + lockName);
+        if (format == "ascii") {
+            lock = QByteArray::number(other.pid).rightJustified(10, ' ') + '\n';
+        } else if (format == "binary") {
+            const qint32 pid = other.pid;
+            lock = QByteArray(reinterpret_cast<const char *>(&pid), sizeof pid);
+        } else {
+            lock = QByteArray::number(other.pid) + '\n' + program.toUtf8() + '\n'
+                   + QSysInfo::machineHostName().toUtf8() + '\n';
+        }
+        writeFile(lockPath, lock);
+        if (ageSeconds > 0) {
+            QFile file(lockPath);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        }
+    }
+
+    form = std::make_unique<Form1>(bench->ports);
+    const bool held = !holder.isEmpty();
+    QCOMPARE(selector()->count(), held ? 0 : 1);
+    QCOMPARE(form->probedPorts().size(), 1);
+    QCOMPARE(form->probedPorts().at(0).status.kind, held ? PortStatus::Kind::InUse : PortStatus::Kind::Free);
+
+    selector()->setEditText(QStringLiteral("COM1"));
+    save();
+    if (held) {
+        QCOMPARE(messages->seen.size(), 1);
+        const QString text = messages->seen.at(0).text;
+        QVERIFY2(text.contains(QStringLiteral("занят")) && text.contains(holder.arg(other.pid)), qPrintable(text));
+        QVERIFY(!form->serialPort().portOpen());
+        QVERIFY(saveButton()->isEnabled());
+        QVERIFY(tracker->lines().isEmpty());
+        if (!lockPath.isEmpty())
+            QCOMPARE(readFile(lockPath), lock);  // present and unchanged
+    } else {
+        QCOMPARE(judged(), Judgement::Imei);
+        QCOMPARE(tracker->lines().size(), 1);
+        QVERIFY(!QFile::exists(lockPath));  // the dead program's lock was recovered
+    }
 }
 
 void TestSave::exitWritesTheValues()
