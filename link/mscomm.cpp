@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
@@ -71,6 +72,12 @@ MSComm::MSComm(const PortMap &map, QObject *parent)
 {
     connect(&port_, &QSerialPort::errorOccurred, this, &MSComm::onPortError);
     connect(&port_, &QSerialPort::readyRead, this, &MSComm::onReadyRead);
+    // However the port closes, what was not written is dropped with it.
+    connect(&port_, &QIODevice::aboutToClose, this, [this] {
+        pendingOut_.clear();
+        delete writeNotifier_;
+        writeNotifier_ = nullptr;
+    });
 }
 
 MSComm::~MSComm()
@@ -241,12 +248,60 @@ void MSComm::setOutput(const QByteArray &bytes)
         fail(tr("the port is not open"));
         return;
     }
+#ifdef Q_OS_UNIX
+    // Written here rather than through QSerialPort, which takes a full system
+    // buffer (EAGAIN) for a failed write and gives the port up.
+    pendingOut_ += bytes;
+    writePending();
+#else
     if (port_.write(bytes) != bytes.size()) {
         fail(port_.errorString());
         return;
     }
     // Hand the bytes to the system now rather than on the next event loop pass.
     port_.flush();
+#endif
+}
+
+#ifdef Q_OS_UNIX
+bool MSComm::writePending()
+{
+    bool ok = true;
+    while (!pendingOut_.isEmpty() && port_.isOpen()) {
+        const ssize_t n = ::write(int(port_.handle()), pendingOut_.constData(), size_t(pendingOut_.size()));
+        if (n > 0) {
+            pendingOut_.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // The device is gone or broken: what is left stays counted as not sent.
+        fail(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO)));
+        ok = false;
+        break;
+    }
+    // The rest goes when the system takes more, from the event loop or drainOutput.
+    if (ok && !pendingOut_.isEmpty() && port_.isOpen() && !writeNotifier_) {
+        writeNotifier_ = new QSocketNotifier(port_.handle(), QSocketNotifier::Write, this);
+        connect(writeNotifier_, &QSocketNotifier::activated, this, [this] { writePending(); });
+    }
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(ok && !pendingOut_.isEmpty());
+    return ok;
+}
+#endif
+
+qint64 MSComm::bytesToWrite() const
+{
+    if (!port_.isOpen())
+        return 0;
+#ifdef Q_OS_UNIX
+    return pendingOut_.size();
+#else
+    return port_.bytesToWrite();
+#endif
 }
 
 bool MSComm::drainOutput(int msecs)
@@ -254,28 +309,25 @@ bool MSComm::drainOutput(int msecs)
     if (!port_.isOpen())
         return false;
     const QDeadlineTimer deadline(msecs, Qt::PreciseTimer);
-    const quint64 opened = openCount_;
-    auto stillOpen = [&] { return port_.isOpen() && openCount_ == opened; };
     // Only the writing side is waited on: what arrives meanwhile stays with the
     // system and is notified from the event loop as usual.
-    while (stillOpen() && port_.bytesToWrite() > 0 && !deadline.hasExpired()) {
 #ifdef Q_OS_UNIX
+    while (port_.isOpen() && !pendingOut_.isEmpty() && !deadline.hasExpired()) {
         pollfd ready{int(port_.handle()), POLLOUT, 0};
-        const int left = int(qBound(qint64(1), deadline.remainingTime(), qint64(100)));
-        const int n = ::poll(&ready, 1, left);
+        const int n = ::poll(&ready, 1, int(qBound(qint64(1), deadline.remainingTime(), qint64(100))));
         if (n < 0 && errno != EINTR)
             break;
-        if (ready.revents & (POLLERR | POLLNVAL))
+        if (ready.revents & POLLNVAL)
             break;
-        if (n > 0)
-            port_.flush();
-#else
-        port_.waitForBytesWritten(int(qBound(qint64(1), deadline.remainingTime(), qint64(100))));
-#endif
-        if (port_.error() != QSerialPort::NoError && port_.error() != QSerialPort::TimeoutError)
+        if (n > 0 && !writePending())
             break;
     }
-    return stillOpen() && port_.bytesToWrite() == 0;
+    return port_.isOpen() && pendingOut_.isEmpty();
+#else
+    while (port_.isOpen() && port_.bytesToWrite() > 0 && !deadline.hasExpired())
+        port_.waitForBytesWritten(int(qBound(qint64(1), deadline.remainingTime(), qint64(100))));
+    return port_.isOpen() && port_.bytesToWrite() == 0;
+#endif
 }
 
 QByteArray MSComm::input()

@@ -64,7 +64,7 @@ public:
     // Sends the bytes as they are; they go to the system as the port takes them.
     void setOutput(const QByteArray &bytes);
     // Bytes handed to setOutput that the system has not taken yet.
-    qint64 bytesToWrite() const { return port_.isOpen() ? port_.bytesToWrite() : 0; }
+    qint64 bytesToWrite() const;
     // Waits until every byte handed to setOutput has gone to the system, for
     // at most msecs; false when time ran out or the port failed. Bytes
     // received meanwhile are notified afterwards, from the event loop.
@@ -89,6 +89,7 @@ private:
     void onPortError(QSerialPort::SerialPortError error);
     void onReadyRead();
     void openDevice();
+    bool writePending();
 
     PortMap map_;
     QSerialPort port_;
@@ -101,4 +102,6 @@ private:
     InputMode inputMode_ = InputMode::Text;
     quint64 openCount_ = 0;
     PortStatus openStatus_;
+    QByteArray pendingOut_;
+    class QSocketNotifier *writeNotifier_ = nullptr;
 };
