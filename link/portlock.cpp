@@ -40,25 +40,27 @@ std::optional<LockInfo> readLock(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray data = file.read(4096);
-    const QList<QByteArray> lines = data.split('\n');
-    bool ok = false;
     LockInfo lock;
-    const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
-    if (ok && pid > 0) {
-        lock.pid = pid;
-        lock.program = QString::fromLocal8Bit(lines.value(1).trimmed());
-        lock.host = QString::fromLocal8Bit(lines.value(2).trimmed());
-        return lock;
-    }
-    if (data.size() == 4) {
+    // A binary PID has a zero byte (PIDs stay below 2^24); text never has one.
+    if (data.contains('\0')) {
+        if (data.size() != 4)
+            return std::nullopt;
         qint32 binary = 0;
         std::memcpy(&binary, data.constData(), sizeof binary);
-        if (binary > 0) {
-            lock.pid = binary;
-            return lock;
-        }
+        if (binary <= 0)
+            return std::nullopt;
+        lock.pid = binary;
+        return lock;
     }
-    return std::nullopt;
+    const QList<QByteArray> lines = data.split('\n');
+    bool ok = false;
+    const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return std::nullopt;
+    lock.pid = pid;
+    lock.program = QString::fromLocal8Bit(lines.value(1).trimmed());
+    lock.host = QString::fromLocal8Bit(lines.value(2).trimmed());
+    return lock;
 }
 
 bool isThisProcess(qint64 pid)

@@ -17,6 +17,8 @@ private slots:
     void portNumberFixedWhileOpen();
     void vanishedDeviceClosesThePort();
     void openPortIsLockedAgainstOthers();
+    void lockFiles_data();
+    void lockFiles();
     void naturalOrder();
 };
 
@@ -150,8 +152,8 @@ void TestMSComm::vanishedDeviceClosesThePort()
     tracker->vanish();
     QTRY_VERIFY_WITH_TIMEOUT(!comm.portOpen(), 5000);
     QVERIFY(comm.hasFailed());
-    // Nothing more comes from a closed port.
-    QTest::qWait(50);
+    // Nothing more comes from a closed port, however many events are handled.
+    QCoreApplication::processEvents();
     QCOMPARE(notifications, 0);
 }
 
@@ -182,6 +184,56 @@ void TestMSComm::openPortIsLockedAgainstOthers()
     QCOMPARE(childTakesLock(), 1);
     comm.setPortOpen(false);
     QCOMPARE(childTakesLock(), 0);
+}
+
+static QByteArray binaryPid(qint32 pid)
+{
+    return QByteArray(reinterpret_cast<const char *>(&pid), sizeof pid);
+}
+
+// Lock file contents as other programs leave them; PID 1 always lives.
+void TestMSComm::lockFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("holder");  // empty: no hold
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    QTest::newRow("ASCII, live") << QByteArray("         1\n") << QStringLiteral("(PID 1)");
+    QTest::newRow("binary, live") << binaryPid(1) << QStringLiteral("(PID 1)");
+    QTest::newRow("Qt format, live") << QByteArray("1\nsome-program\n") + QSysInfo::machineHostName().toUtf8() + '\n'
+                                     << QStringLiteral("some-program (PID 1)");
+    QTest::newRow("Qt format, another host") << QByteArray("99999999\nprog\nelsewhere.example\n")
+                                             << QStringLiteral("prog (PID 99999999, elsewhere.example)");
+    QTest::newRow("binary whose bytes read as text") << binaryPid(0x0A34) << QString();  // "4\n\0\0": PID 2612, not 4
+    QTest::newRow("ASCII, no such process") << QByteArray("  99999999\n") << QString();
+    QTest::newRow("this process") << self + '\n' << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("no number") << QByteArray("locked\n") << QString();
+    QTest::newRow("PID 0") << QByteArray("0\n") << QString();
+    QTest::newRow("negative") << QByteArray("-1\n") << QString();
+}
+
+void TestMSComm::lockFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, holder);
+    if (QByteArray(QTest::currentDataTag()).startsWith("binary whose") && ::kill(0x0A34, 0) == 0)
+        QSKIP("PID 2612 lives here");
+    QTemporaryDir locks;
+    const QString device = QStringLiteral("/dev/ttyS0");
+    const QString path = locks.filePath(QStringLiteral("LCK..ttyS0"));
+    writeFile(path, content);
+    const std::optional<QString> found = PortLock::lockFileHolder(device, {locks.path()});
+    QCOMPARE(found.has_value(), !holder.isEmpty());
+    if (found)
+        QVERIFY2(found->endsWith(holder), qPrintable(*found));
+    // A lock of a process that ended is recovered; a hold, or what does not
+    // read as a lock at all, stays as it is.
+    const bool dead = QByteArray(QTest::currentDataTag()).startsWith("binary whose")
+                      || QByteArray(QTest::currentDataTag()).contains("no such process");
+    PortLock::removeDeadLocks(device, {locks.path()});
+    QCOMPARE(QFile::exists(path), !dead);
+    if (!dead)
+        QCOMPARE(readFile(path), content);
 }
 
 void TestMSComm::naturalOrder()
