@@ -159,6 +159,7 @@ void Form1::buildWindow()
     Combo1 = place<QComboBox>(Frame5, "Combo1", 120, 240, 975, 315);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);  // Enter must not add what was typed to the list
+    Combo1->setCompleter(nullptr);  // "COM" typed must stay "COM", not become the first listed port
     Combo1->setEditText(QStringLiteral("COM"));
     Combo1->setToolTip(QStringLiteral("Select COM Port"));
     Combo1->setEnabled(false);
@@ -174,6 +175,7 @@ void Form1::buildWindow()
     Frame6 = frame(Frame5, "Frame6", "IMEI", 60, 600, 1995, 675);
     TextIMEI = box(Frame6, "TextIMEI", TrackerLine::ImeiPlaceholder, "IMEI number", 120, 240, 1755, 315);
     TextIMEI->setReadOnly(true);
+    TextIMEI->setCursor(Qt::IBeamCursor);  // read-only boxes get the arrow; this one's text can be selected
     QFont courier(QStringLiteral("Courier New"), 9);
     courier.setWeight(QFont::Normal);
     TextIMEI->setFont(courier);
@@ -359,7 +361,13 @@ void Form1::Command2_Click()
     emit lineSent();
 
     TheData.clear();
-    Command2->setEnabled(false);  // one Save at a time, until its answer is judged
+    // One Save at a time, until its answer is judged. A disabled button hands
+    // its focus on to Exit, where a second Space would end the program: the
+    // focus is put away instead and comes back with the judgement.
+    saveHadFocus_ = Command2->hasFocus();
+    if (saveHadFocus_)
+        Command2->clearFocus();
+    Command2->setEnabled(false);
     Timer1.setInterval(TrackerLine::ReplyWindowMs);
     Timer1.start();
 }
@@ -372,16 +380,22 @@ void Form1::MSComm1_OnComm()
 void Form1::Timer1_Timer()
 {
     const bool imei = TrackerLine::isImei(TheData);
+    bool messageShown = false;
     if (imei) {
         TextIMEI->setText(QString::fromLocal8Bit(TheData));
     } else {
         // Receive notifications still append while the message is up.
         tell(ConnectionMessage);
+        messageShown = true;
         TextIMEI->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
     }
     Timer1.stop();
     TrackerExchange::finish(MSComm1);
     Command2->setEnabled(true);
+    // Back to Save unless the operator has moved the focus on meanwhile.
+    if (saveHadFocus_ && (messageShown || !focusWidget()))
+        Command2->setFocus(Qt::OtherFocusReason);
+    saveHadFocus_ = false;
     emit replyJudged(imei);
 }
 

@@ -34,6 +34,8 @@ public:
     // Every byte received since the last Save.
     const QByteArray &theData() const { return TheData; }
     const MSComm &serialPort() const { return MSComm1; }
+    // A Save's answer window is running.
+    bool waitingForReply() const { return Timer1.isActive(); }
     // What start-up found on COM1 to COM9, listed or not, and why.
     const QList<ProbedPort> &probedPorts() const { return probed_; }
 
@@ -75,6 +77,7 @@ private:
     QList<ProbedPort> probed_;
     QString startupNotice_;
     bool centred_ = false;
+    bool saveHadFocus_ = false;
 
     MSComm MSComm1;
     QTimer Timer1;

@@ -265,6 +265,9 @@ void TestWindow::handCursorOverLinkOnly()
             QCOMPARE(w->cursor().hotSpot(), QPoint(12, 1));
             QCOMPARE(w->cursor().pixmap().size(), QSize(32, 32));
         }
+        // Every edit box shows the text cursor, the read-only IMEI box too.
+        if (qobject_cast<QLineEdit *>(w))
+            QVERIFY2(w->cursor().shape() == Qt::IBeamCursor, qPrintable(w->objectName()));
     }
 }
 
