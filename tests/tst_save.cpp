@@ -1,11 +1,14 @@
 #include "fixture.h"
 
+#include "link/exchange.h"
 #include "link/trackerline.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 
 // Save: the configuration line on the wire, the 500 ms answer window, the
 // judgement, the selector rule; and Exit. The tracker is simulated on a
@@ -36,6 +39,13 @@ private slots:
     void nothingSentWithoutPort();
     void otherProgramsHold_data();
     void otherProgramsHold();
+    void spaceTwiceNeverPressesExit_data();
+    void spaceTwiceNeverPressesExit();
+    void typedPortNameIsNotCompleted();
+    void longLineToSlowTracker();
+    void lineTheDeviceDoesNotTake();
+    void floodIsCapped();
+    void lateAnswerIsNotTheNextSavesImei();
 
     void exitWritesTheValues();
     void exitWhileWaitingJudgesNothing();
@@ -273,13 +283,15 @@ void TestSave::choosingFromListDoesNotClosePort()
 
 void TestSave::saveDisabledWhileWaiting()
 {
+    QSignalSpy sent(form.get(), &Form1::lineSent);
     save();
     QVERIFY(!saveButton()->isEnabled());
     save();  // a click on a disabled button does nothing
     QCOMPARE(judged(), Judgement::Imei);
     QVERIFY(saveButton()->isEnabled());
-    QTest::qWait(100);
-    QCOMPARE(tracker->lines().size(), 1);
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(!form->waitingForReply());
+    QVERIFY(!form->serialPort().portOpen());
 }
 
 void TestSave::deviceVanishesWhileWaiting()
@@ -325,7 +337,7 @@ void TestSave::unsendableValueRefused()
              qPrintable(messages->seen.at(0).text));
     QVERIFY(!form->serialPort().portOpen());
     QVERIFY(saveButton()->isEnabled());
-    QTest::qWait(100);
+    QVERIFY(!form->waitingForReply());
     QVERIFY(tracker->lines().isEmpty());
 }
 
@@ -350,15 +362,14 @@ void TestSave::nothingSentWithoutPort()
     if (hold)
         QVERIFY(holder.open(QIODevice::ReadWrite));
     selector()->setEditText(selectorText);
-    QSignalSpy judgements(form.get(), &Form1::replyJudged);
+    QSignalSpy sent(form.get(), &Form1::lineSent);
     save();
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY2(messages->seen.at(0).text.contains(says), qPrintable(messages->seen.at(0).text));
     QVERIFY(saveButton()->isEnabled());
     QVERIFY(!form->serialPort().portOpen());
-    QTest::qWait(700);  // no timer was started: no judgement follows
-    QCOMPARE(judgements.size(), 0);
-    QCOMPARE(messages->seen.size(), 1);
+    QVERIFY(!form->waitingForReply());  // no timer was started: no judgement follows
+    QCOMPARE(sent.size(), 0);
     QVERIFY(tracker->lines().isEmpty());
 }
 
@@ -454,6 +465,203 @@ void TestSave::otherProgramsHold()
     }
 }
 
+void TestSave::spaceTwiceNeverPressesExit_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::newRow("answered") << int(SimTracker::Reply::Imei);
+    QTest::newRow("silent: the message comes up") << int(SimTracker::Reply::Silence);
+}
+
+// Save pressed by Space disables itself while it waits; a second Space must
+// not land on Exit, and the focus comes back to Save with the judgement.
+void TestSave::spaceTwiceNeverPressesExit()
+{
+    QFETCH(int, reply);
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply(reply);
+    tracker->setOptions(options);
+    auto *exitButton = form->findChild<QPushButton *>(QStringLiteral("Command3"));
+    QSignalSpy exits(exitButton, &QPushButton::clicked);
+    QSignalSpy sent(form.get(), &Form1::lineSent);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    saveButton()->setFocus();
+    QVERIFY(saveButton()->hasFocus());
+    auto space = [this] {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : form.get(), Qt::Key_Space);
+    };
+
+    space();
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(form->waitingForReply());
+    space();
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(form->isVisible());
+    QCOMPARE(judged(), reply == int(SimTracker::Reply::Imei) ? Judgement::Imei : Judgement::Message);
+    // The focus is Save's again; the window gets it back when it is active
+    // again (after a message box that is up to the window manager).
+    QCOMPARE(form->focusWidget(), static_cast<QWidget *>(saveButton()));
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(saveButton()->hasFocus());
+    space();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(judged() != Judgement::None);
+}
+
+// The selector completes nothing: "COM" typed with COM1 listed names no port.
+void TestSave::typedPortNameIsNotCompleted()
+{
+    QCOMPARE(selector()->count(), 1);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QLineEdit *edit = selector()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QStringLiteral("COM"));
+    QCOMPARE(selector()->currentText(), QStringLiteral("COM"));
+    QSignalSpy sent(form.get(), &Form1::lineSent);
+    save();
+    QCOMPARE(messages->seen.size(), 1);
+    QVERIFY2(messages->seen.at(0).text.contains(QStringLiteral("не выбран")), qPrintable(messages->seen.at(0).text));
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(!form->waitingForReply());
+    QVERIFY(tracker->lines().isEmpty());
+}
+
+namespace {
+// A tracker served from a thread of its own, so that it goes on reading while
+// the window's thread waits for its writes to go out.
+struct TrackerThread
+{
+    explicit TrackerThread(const SimTracker::Options &options)
+    {
+        tracker = new SimTracker;
+        tracker->setOptions(options);
+    }
+    bool start(const QString &link)
+    {
+        if (!tracker->openPty() || !tracker->linkAs(link))
+            return false;
+        tracker->moveToThread(&thread);
+        thread.start();
+        return true;
+    }
+    ~TrackerThread()
+    {
+        if (thread.isRunning())
+            QMetaObject::invokeMethod(tracker, [t = tracker] { delete t; }, Qt::BlockingQueuedConnection);
+        else
+            delete tracker;
+        thread.quit();
+        thread.wait();
+    }
+    SimTracker *tracker = nullptr;
+    QThread thread;
+};
+
+} // namespace
+
+// A line far longer than the system's buffer (20 KB for a pseudo-terminal
+// here, less elsewhere) goes out whole to a tracker that reads slowly, and the
+// answer window starts when it has gone: the tracker takes about a second for
+// the line, the last buffer-full of it within the window.
+void TestSave::longLineToSlowTracker()
+{
+    SimTracker::Options options;
+    options.readChunk = 2048;
+    options.readPauseMs = 20;
+    TrackerThread slow(options);
+    QVERIFY(slow.start(bench->dir.filePath(QStringLiteral("COM3"))));
+    bench->ports.bind(3, {slow.tracker->devicePath(), QString()});
+    QList<QByteArray> lines;
+    connect(slow.tracker, &SimTracker::lineReceived, this, [&](const QByteArray &line) { lines << line; },
+            Qt::QueuedConnection);
+    form = std::make_unique<Form1>(bench->ports);
+    // A box holds at most 32767 characters: three long values.
+    for (const char *name : {"Text1", "Text2", "Text3"})
+        box(name)->setText(QString(30000, QLatin1Char(name[4])));
+    const TrackerSettings values = form->workingValues();
+    const QByteArray line = TrackerLine::firstWrite(values) + TrackerLine::secondWrite(values);
+    QVERIFY(line.size() > 90000);
+    selector()->setEditText(QStringLiteral("COM3"));
+    QSignalSpy judgements(form.get(), &Form1::replyJudged);
+    save();
+    QVERIFY2(messages->seen.isEmpty(), qPrintable(messages->seen.value(0).text));
+    QVERIFY(judgements.wait(10000));
+    QCOMPARE(judgements.at(0).at(0).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, 5000);
+    QCOMPARE(lines.at(0), line);
+}
+
+// A device that takes no more: Save gives up after the bound, closes the port
+// and says how much went out.
+void TestSave::lineTheDeviceDoesNotTake()
+{
+    // The tracker shares the window's thread: while Save waits, it reads nothing.
+    box("Text3")->setText(QString(30000, QLatin1Char('p')));
+    const qint64 total = (TrackerLine::firstWrite(form->workingValues())
+                          + TrackerLine::secondWrite(form->workingValues())).size();
+    QSignalSpy sent(form.get(), &Form1::lineSent);
+    save();
+    QCOMPARE(messages->seen.size(), 1);
+    const QString text = messages->seen.at(0).text;
+    const QRegularExpression counts(QStringLiteral("передано (\\d+) из (\\d+) байт"));
+    const QRegularExpressionMatch m = counts.match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("COM1")), qPrintable(text));
+    QCOMPARE(m.captured(2).toLongLong(), total);
+    QVERIFY(m.captured(1).toLongLong() > 0);
+    QVERIFY(m.captured(1).toLongLong() < total);
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->waitingForReply());
+    QVERIFY(saveButton()->isEnabled());
+}
+
+// A device that floods while the connection message is up cannot grow the
+// accumulator without bound.
+void TestSave::floodIsCapped()
+{
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Flood;
+    tracker->setOptions(options);
+    messages->beforeClosing = [this] {
+        QTRY_VERIFY_WITH_TIMEOUT(tracker->flooded() > 4 * TrackerExchange::ReplyCap, 30000);
+    };
+    save();
+    QCOMPARE(judged(), Judgement::Message);
+    QVERIFY(tracker->flooded() > 4 * TrackerExchange::ReplyCap);
+    QCOMPARE(form->theData().size(), TrackerExchange::ReplyCap);
+    QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
+    QVERIFY(!form->serialPort().portOpen());
+}
+
+// An answer that came after its Save was judged waits in the device; the next
+// Save must not take it for its own.
+void TestSave::lateAnswerIsNotTheNextSavesImei()
+{
+    SimTracker::Options options;
+    options.delayMs = 700;
+    tracker->setOptions(options);
+    QSignalSpy answered(tracker, &SimTracker::answered);
+    save();
+    QCOMPARE(judged(), Judgement::Message);
+    QVERIFY(answered.size() == 1 || answered.wait(5000));
+    options.reply = SimTracker::Reply::Silence;
+    tracker->setOptions(options);
+    save();
+    QCOMPARE(judged(), Judgement::Message);
+    QCOMPARE(messages->seen.size(), 2);
+    QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
+    QVERIFY(form->theData().isEmpty());
+}
+
 void TestSave::exitWritesTheValues()
 {
     QVERIFY(!QFile::exists(dir->file("Quorvel.ini")));
@@ -482,7 +690,7 @@ void TestSave::exitWhileWaitingJudgesNothing()
     QVERIFY(form->serialPort().portOpen());
     form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
     QVERIFY(!form->serialPort().portOpen());
-    QTest::qWait(800);
+    QVERIFY(!form->waitingForReply());
     QCOMPARE(judgements.size(), 0);
     QVERIFY(messages->seen.isEmpty());
     QVERIFY(QFile::exists(dir->file("Quorvel.ini")));
@@ -510,7 +718,7 @@ void TestSave::closeCommandWritesNothing()
     save();
     form->close();
     QVERIFY(!form->serialPort().portOpen());
-    QTest::qWait(700);
+    QVERIFY(!form->waitingForReply());
     QVERIFY(messages->seen.isEmpty());
     QCOMPARE(readFile(dir->file("Quorvel.ini")), QByteArray("1,2,3,apn,ip,80,log,pw\r\n"));
 }
