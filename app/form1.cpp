@@ -338,7 +338,7 @@ void Form1::Command2_Click()
     const int port = TrackerLine::portDigit(Combo1->currentText());
     PortNum = QString::number(port);
     if (port == 0) {
-        tell(tr("COM-порт не выбран: выберите порт от COM1 до COM9 в списке. Ничего не отправлено."));
+        tell(noPortReport(probed_));
         return;
     }
 

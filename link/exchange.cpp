@@ -97,6 +97,30 @@ QList<ProbedPort> discoverPorts(MSComm &comm)
     return probed;
 }
 
+QString noPortReport(const QList<ProbedPort> &probed)
+{
+    if (probed.isEmpty()) {
+        return QStringLiteral("COM-порт не выбран: последовательные порты не найдены. Подключите трекер "
+                              "и запустите Velmora заново. Ничего не отправлено.");
+    }
+    QStringList skipped;
+    bool listed = false;
+    for (const ProbedPort &port : probed) {
+        if (port.status.kind == PortStatus::Kind::Free)
+            listed = true;
+        else
+            skipped << MSComm::comName(port.comNumber) + QStringLiteral(" — ") + port.status.describe();
+    }
+    const QString choose = QStringLiteral("выберите порт от COM1 до COM9 в списке. Ничего не отправлено.");
+    if (skipped.isEmpty())
+        return QStringLiteral("COM-порт не выбран: ") + choose;
+    return QStringLiteral("COM-порт не выбран. При запуске не открылись:\n") + skipped.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\n")
+           + (listed ? QStringLiteral("Или ") + choose
+                     : QStringLiteral("Освободите порт или исправьте права и запустите Velmora заново. "
+                                      "Ничего не отправлено."));
+}
+
 PortStatus probeDevice(const QString &device, const QStringList &lockDirectories)
 {
     PortMap map;

@@ -64,6 +64,10 @@ struct ProbedPort
 // closed afterwards.
 QList<ProbedPort> discoverPorts(MSComm &comm);
 
+// What Save tells when the selector names no port: the ports start-up could
+// not open and why, one line each, or that it found no serial device at all.
+QString noPortReport(const QList<ProbedPort> &probed);
+
 // Probes one device now: opens it with the line parameters and closes it;
 // never opens a device another program holds.
 PortStatus probeDevice(const QString &device,

@@ -1,9 +1,13 @@
 #include "fixture.h"
 
+#include "link/exchange.h"
 #include "link/mscomm.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>
+
+Q_DECLARE_METATYPE(PortStatus)
+Q_DECLARE_METATYPE(ProbedPort)
 
 class TestMSComm : public QObject
 {
@@ -19,6 +23,10 @@ private slots:
     void openPortIsLockedAgainstOthers();
     void lockFiles_data();
     void lockFiles();
+    void describe_data();
+    void describe();
+    void noPortReport_data();
+    void noPortReport();
     void naturalOrder();
 };
 
@@ -234,6 +242,67 @@ void TestMSComm::lockFiles()
     QCOMPARE(QFile::exists(path), !dead);
     if (!dead)
         QCOMPARE(readFile(path), content);
+}
+
+void TestMSComm::describe_data()
+{
+    using K = PortStatus::Kind;
+    QTest::addColumn<PortStatus>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("free") << PortStatus{K::Free, "/dev/ttyUSB0", {}, {}} << "/dev/ttyUSB0: свободен";
+    QTest::newRow("missing") << PortStatus{K::Missing, "/dev/ttyUSB0", {}, "No such file or directory"}
+                             << "/dev/ttyUSB0: устройство не найдено";
+    QTest::newRow("no permission: names the fix")
+        << PortStatus{K::NoPermission, "/dev/ttyUSB0", {}, "Permission denied"}
+        << "/dev/ttyUSB0: нет прав доступа. Выполните «sudo adduser $USER dialout» и войдите в систему заново";
+    QTest::newRow("in use, holder known") << PortStatus{K::InUse, "/dev/ttyS0", "minicom (PID 1234)", {}}
+                                          << "/dev/ttyS0: занят другой программой: minicom (PID 1234)";
+    QTest::newRow("in use, holder unknown") << PortStatus{K::InUse, "/dev/ttyS0", {}, {}}
+                                            << "/dev/ttyS0: занят другой программой";
+    QTest::newRow("line parameters refused") << PortStatus{K::Refused, "/dev/ttyS1", {}, "Unsupported operation"}
+                                             << "/dev/ttyS1: не принимает параметры линии (Unsupported operation)";
+    QTest::newRow("refused, no words") << PortStatus{K::Refused, "/dev/ttyS1", {}, {}}
+                                       << "/dev/ttyS1: не принимает параметры линии";
+}
+
+void TestMSComm::describe()
+{
+    QFETCH(PortStatus, status);
+    QFETCH(QString, text);
+    QCOMPARE(status.describe(), text);
+}
+
+void TestMSComm::noPortReport_data()
+{
+    using K = PortStatus::Kind;
+    QTest::addColumn<QList<ProbedPort>>("probed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no serial device")
+        << QList<ProbedPort>{}
+        << "COM-порт не выбран: последовательные порты не найдены. Подключите трекер и запустите Velmora "
+           "заново. Ничего не отправлено.";
+    QTest::newRow("ports listed, none skipped")
+        << QList<ProbedPort>{{1, {K::Free, "/dev/ttyS0", {}, {}}}, {2, {K::Free, "/dev/ttyS1", {}, {}}}}
+        << "COM-порт не выбран: выберите порт от COM1 до COM9 в списке. Ничего не отправлено.";
+    QTest::newRow("all skipped")
+        << QList<ProbedPort>{{1, {K::NoPermission, "/dev/ttyUSB0", {}, "Permission denied"}},
+                             {3, {K::InUse, "/dev/ttyS0", "picocom (PID 77)", {}}}}
+        << "COM-порт не выбран. При запуске не открылись:\n"
+           "COM1 — /dev/ttyUSB0: нет прав доступа. Выполните «sudo adduser $USER dialout» и войдите в систему заново\n"
+           "COM3 — /dev/ttyS0: занят другой программой: picocom (PID 77)\n\n"
+           "Освободите порт или исправьте права и запустите Velmora заново. Ничего не отправлено.";
+    QTest::newRow("one skipped, one listed")
+        << QList<ProbedPort>{{1, {K::Missing, "/dev/ttyUSB0", {}, {}}}, {2, {K::Free, "/dev/ttyS1", {}, {}}}}
+        << "COM-порт не выбран. При запуске не открылись:\n"
+           "COM1 — /dev/ttyUSB0: устройство не найдено\n\n"
+           "Или выберите порт от COM1 до COM9 в списке. Ничего не отправлено.";
+}
+
+void TestMSComm::noPortReport()
+{
+    QFETCH(QList<ProbedPort>, probed);
+    QFETCH(QString, text);
+    QCOMPARE(::noPortReport(probed), text);
 }
 
 void TestMSComm::naturalOrder()

@@ -46,6 +46,8 @@ private slots:
     void lineTheDeviceDoesNotTake();
     void floodIsCapped();
     void lateAnswerIsNotTheNextSavesImei();
+    void noPortNamesWhatStartupSaw_data();
+    void noPortNamesWhatStartupSaw();
 
     void exitWritesTheValues();
     void exitWhileWaitingJudgesNothing();
@@ -660,6 +662,55 @@ void TestSave::lateAnswerIsNotTheNextSavesImei()
     QCOMPARE(messages->seen.size(), 2);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
     QVERIFY(form->theData().isEmpty());
+}
+
+void TestSave::noPortNamesWhatStartupSaw_data()
+{
+    QTest::addColumn<bool>("devices");
+    QTest::newRow("no serial device") << false;
+    QTest::newRow("each port held or gone") << true;
+}
+
+// Save with the selector at "COM" tells what start-up found. The ports are
+// made unopenable in ways that hold for root too, who ignores file modes.
+void TestSave::noPortNamesWhatStartupSaw()
+{
+    QFETCH(bool, devices);
+    std::unique_ptr<OtherProcess> flocking;
+    QStringList lines;
+    if (!devices) {
+        form = std::make_unique<Form1>(PortMap());
+        lines << QStringLiteral("последовательные порты не найдены")
+              << QStringLiteral("Подключите трекер и запустите Velmora заново");
+    } else {
+        flocking = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
+        QVERIFY(flocking->running);
+        SimTracker *locked = bench->add(2);
+        QVERIFY(locked);
+        writeFile(QDir(bench->lockDir()).filePath("LCK.." + QFileInfo(locked->ptyPath()).fileName()),
+                  "         1\n");  // PID 1 always lives
+        bench->bindMissing(3);
+        form = std::make_unique<Form1>(bench->ports);
+        const QString init = PortLock::programOf(1);
+        lines << QStringLiteral("COM1 — %1: занят другой программой: tst_save (PID %2)")
+                     .arg(tracker->devicePath())
+                     .arg(flocking->pid)
+              << QStringLiteral("COM2 — %1: занят другой программой: %2")
+                     .arg(locked->devicePath(), init.isEmpty() ? QStringLiteral("PID 1") : init + " (PID 1)")
+              << QStringLiteral("COM3 — %1: устройство не найдено").arg(bench->ports.entry(3).device);
+    }
+    QCOMPARE(selector()->count(), 0);
+    QCOMPARE(selector()->currentText(), QStringLiteral("COM"));
+    QSignalSpy sent(form.get(), &Form1::lineSent);
+    save();
+    QCOMPARE(messages->seen.size(), 1);
+    const QString text = messages->seen.at(0).text;
+    QVERIFY2(text.contains(QStringLiteral("COM-порт не выбран")), qPrintable(text));
+    for (const QString &line : lines)
+        QVERIFY2(text.contains(line), qPrintable(text + QStringLiteral("\n-- lacks: ") + line));
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(!form->waitingForReply());
+    QVERIFY(tracker->lines().isEmpty());
 }
 
 void TestSave::exitWritesTheValues()
