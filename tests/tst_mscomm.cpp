@@ -23,6 +23,8 @@ private slots:
     void openPortIsLockedAgainstOthers();
     void lockFiles_data();
     void lockFiles();
+    void probeDevice_data();
+    void probeDevice();
     void describe_data();
     void describe();
     void noPortReport_data();
@@ -242,6 +244,45 @@ void TestMSComm::lockFiles()
     QCOMPARE(QFile::exists(path), !dead);
     if (!dead)
         QCOMPARE(readFile(path), content);
+}
+
+void TestMSComm::probeDevice_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("free") << "free" << int(PortStatus::Kind::Free);
+    QTest::newRow("gone") << "gone" << int(PortStatus::Kind::Missing);
+    QTest::newRow("flock held by another process") << "flock" << int(PortStatus::Kind::InUse);
+    QTest::newRow("lock file of a live process") << "lockfile" << int(PortStatus::Kind::InUse);
+}
+
+// One device probed now, as the companion program does; a held device is not opened.
+void TestMSComm::probeDevice()
+{
+    QFETCH(QString, how);
+    QFETCH(int, kind);
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    std::unique_ptr<OtherProcess> other;
+    const QString lock = QDir(bench.lockDir()).filePath("LCK..COM1");
+    if (how == "gone") {
+        tracker->vanish();
+    } else if (how == "flock") {
+        other = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
+        QVERIFY(other->running);
+    } else if (how == "lockfile") {
+        writeFile(lock, "         1\n");
+    }
+    const PortStatus status = ::probeDevice(tracker->devicePath(), {bench.lockDir()});
+    QCOMPARE(int(status.kind), kind);
+    QCOMPARE(status.device, tracker->devicePath());
+    if (how == "flock")
+        QCOMPARE(status.holder, QStringLiteral("tst_mscomm (PID %1)").arg(other->pid));
+    if (how == "lockfile") {
+        QVERIFY2(status.holder.endsWith(QStringLiteral("(PID 1)")), qPrintable(status.holder));
+        QCOMPARE(readFile(lock), QByteArray("         1\n"));
+    }
 }
 
 void TestMSComm::describe_data()
