@@ -176,6 +176,7 @@ void Form1::buildWindow()
     Combo1 = place<QComboBox>(Frame5, "Combo1", 120, 240, 975, 315);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);  // Enter must not add what was typed to the list
+    Combo1->setCompleter(nullptr);  // "COM" typed must stay "COM", not become the first listed port
     Combo1->setEditText(QStringLiteral("COM"));
     Combo1->setToolTip(QStringLiteral("Select COM Port"));
     Combo1->setEnabled(false);
@@ -191,6 +192,7 @@ void Form1::buildWindow()
     Frame6 = frame(Frame5, "Frame6", "IMEI", 60, 600, 1995, 675);
     TextIMEI = box(Frame6, "TextIMEI", TrackerLine::ImeiPlaceholder, "IMEI number", 120, 240, 1755, 315);
     TextIMEI->setReadOnly(true);
+    TextIMEI->setCursor(Qt::IBeamCursor);  // read-only boxes get the arrow; this one's text can be selected
     QFont courier(QStringLiteral("Courier New"), 9);
     courier.setWeight(QFont::Normal);
     TextIMEI->setFont(courier);
@@ -271,7 +273,11 @@ void Form1::fillBoxes()
 
 void Form1::discoverPorts()
 {
-    for (int n : ::discoverPorts(MSComm1)) {
+    probed_ = ::discoverPorts(MSComm1);
+    for (const ProbedPort &probed : std::as_const(probed_)) {
+        if (probed.status.kind != PortStatus::Kind::Free)
+            continue;
+        const int n = probed.comNumber;
         const PortMap::Entry entry = MSComm1.portMap().entry(n);
         Combo1->addItem(MSComm::comName(n));
         const QString tip = entry.description.isEmpty()
@@ -332,66 +338,64 @@ void Form1::Command2_Click()
     const int port = TrackerLine::portDigit(Combo1->currentText());
     PortNum = QString::number(port);
     if (port == 0) {
-        tell(tr("COM-порт не выбран: выберите порт от COM1 до COM9 в списке. Ничего не отправлено."));
+        tell(noPortReport(probed_));
         return;
     }
 
-    MSComm1.clearError();
-    MSComm1.setRThreshold(1);
-    MSComm1.setCommPort(port);
-    MSComm1.setInBufferSize(16);
-    MSComm1.setInputMode(MSComm::InputMode::Text);
-    MSComm1.setInputLen(0);
-    MSComm1.setInBufferCount(0);
-    // A port that fails is closed again and named with the reason; no timer starts.
-    auto giveUp = [&](const QString &message) {
-        const QString reason = MSComm1.failure();
-        if (MSComm1.portOpen())
-            MSComm1.setPortOpen(false);
-        tell(message.arg(MSComm::comName(port), reason));
-    };
-    MSComm1.setPortOpen(true);
-    if (MSComm1.hasFailed() || !MSComm1.portOpen()) {
-        giveUp(tr("Не удалось открыть порт %1: %2. Ничего не отправлено."));
-        return;
-    }
-
-    MSComm1.setOutput(TrackerLine::firstWrite(values_));
-    MSComm1.setOutput(TrackerLine::secondWrite(values_));
-    if (MSComm1.hasFailed()) {
-        giveUp(tr("Не удалось отправить настройки в порт %1: %2."));
+    const TrackerExchange::SendResult sent = TrackerExchange::send(MSComm1, port, values_);
+    if (!sent.ok) {
+        // The port is closed again; no timer starts.
+        if (sent.status.kind != PortStatus::Kind::Free) {
+            tell(tr("Не удалось открыть порт %1: %2. Ничего не отправлено.")
+                     .arg(MSComm::comName(port), sent.status.describe()));
+        } else {
+            tell(tr("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
+                     .arg(MSComm::comName(port))
+                     .arg(sent.bytesSent)
+                     .arg(sent.bytesTotal)
+                     .arg(sent.failure));
+        }
         return;
     }
 
     emit lineSent();
 
     TheData.clear();
-    Command2->setEnabled(false);  // one Save at a time, until its answer is judged
+    // One Save at a time, until its answer is judged. A disabled button hands
+    // its focus on to Exit, where a second Space would end the program: the
+    // focus is put away instead and comes back with the judgement.
+    saveHadFocus_ = Command2->hasFocus();
+    if (saveHadFocus_)
+        Command2->clearFocus();
+    Command2->setEnabled(false);
     Timer1.setInterval(TrackerLine::ReplyWindowMs);
     Timer1.start();
 }
 
 void Form1::MSComm1_OnComm()
 {
-    TheData += MSComm1.input();
+    TrackerExchange::append(TheData, MSComm1.input());
 }
 
 void Form1::Timer1_Timer()
 {
     const bool imei = TrackerLine::isImei(TheData);
+    bool messageShown = false;
     if (imei) {
         TextIMEI->setText(ByteText::decode(TheData));
     } else {
         // Receive notifications still append while the message is up.
         tell(ConnectionMessage);
+        messageShown = true;
         TextIMEI->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
     }
-    if (MSComm1.portOpen())
-        MSComm1.setPortOpen(false);
     Timer1.stop();
-    MSComm1.setInputLen(0);
-    MSComm1.setInBufferCount(0);
+    TrackerExchange::finish(MSComm1);
     Command2->setEnabled(true);
+    // Back to Save unless the operator has moved the focus on meanwhile.
+    if (saveHadFocus_ && (messageShown || !focusWidget()))
+        Command2->setFocus(Qt::OtherFocusReason);
+    saveHadFocus_ = false;
     emit replyJudged(imei);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/exchange.h"
 #include "link/mscomm.h"
 #include "settings/trackersettings.h"
 
@@ -34,6 +35,10 @@ public:
     // Every byte received since the last Save.
     const QByteArray &theData() const { return TheData; }
     const MSComm &serialPort() const { return MSComm1; }
+    // A Save's answer window is running.
+    bool waitingForReply() const { return Timer1.isActive(); }
+    // What start-up found on COM1 to COM9, listed or not, and why.
+    const QList<ProbedPort> &probedPorts() const { return probed_; }
 
     // The font of every control that names none of its own; main() makes it
     // the application's, so that no other face is matched at start-up.
@@ -88,8 +93,10 @@ private:
     std::array<BoxRule, TrackerSettings::FieldCount> boxes_{};
     QString PortNum;
     QByteArray TheData;
+    QList<ProbedPort> probed_;
     QString startupNotice_;
     bool centred_ = false;
+    bool saveHadFocus_ = false;
 
     MSComm MSComm1;
     QTimer Timer1;

@@ -90,21 +90,41 @@ double readNumber(QStringView text)
     return value == 0 ? 0.0 : value;  // no negative zero
 }
 
+static QString decimalSeparator(const QLocale &locale)
+{
+    const QString point = locale.decimalPoint();
+    return point.isEmpty() ? QStringLiteral(".") : point;
+}
+
 QString formatNumber(double value, const QLocale &locale)
 {
-    QLocale plain = locale;
-    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
-    return plain.toString(value, 'G', 15);
+    // ASCII digits, minus and exponent, as the C locale writes them; only the
+    // decimal separator is the user's. A locale's own digits or minus sign
+    // (U+2212) would read back as no number on the next pass of the rule.
+    QString text = QLocale::c().toString(value, 'G', 15);
+    const QString point = decimalSeparator(locale);
+    if (point != QLatin1String("."))
+        text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
+double readFormatted(QStringView text, const QLocale &locale, bool *ok)
+{
+    QString plain = text.toString();
+    const QString point = decimalSeparator(locale);
+    if (point != QLatin1String("."))
+        plain.replace(point, QLatin1String("."));
+    return QLocale::c().toDouble(plain, ok);
 }
 
 QString apply(QStringView boxText, const QLocale &locale)
 {
     const double value = readNumber(boxText);
     QString port = formatNumber(value, locale);
-    // Read back as the user's locale reads it; the largest doubles, rounded
-    // to 15 digits, no longer read back and count by their own value.
+    // Read back the way it was written; the largest doubles, rounded to 15
+    // digits, no longer read back and count by their own value.
     bool ok = false;
-    const double back = locale.toDouble(port, &ok);
+    const double back = readFormatted(port, locale, &ok);
     if ((ok ? back : value) > HighestPort)
         port = formatNumber(HighestPort, locale);
     return port;

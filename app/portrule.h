@@ -19,8 +19,11 @@ inline constexpr double HighestPort = 65535;
 double readNumber(QStringView text);
 
 // Writes a value in its shortest decimal form (at most 15 significant
-// digits) with the locale's decimal separator and no group separators.
+// digits) in ASCII digits and minus, with the locale's decimal separator and
+// no group separators.
 QString formatNumber(double value, const QLocale &locale);
+// Reads a text written by formatNumber back; ok is false when it is none.
+double readFormatted(QStringView text, const QLocale &locale, bool *ok = nullptr);
 
 // The text the box and the working value become for a given box text.
 QString apply(QStringView boxText, const QLocale &locale = QLocale());

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "link/portlock.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 class QSerialPortInfo;
 
@@ -32,6 +35,11 @@ public:
     bool contains(int comNumber) const { return entries_.contains(comNumber); }
     Entry entry(int comNumber) const { return entries_.value(comNumber); }
 
+    // Where other programs' lock files of these devices are looked for; tests
+    // point this at a directory of their own.
+    const QStringList &lockDirectories() const { return lockDirectories_; }
+    void setLockDirectories(const QStringList &directories) { lockDirectories_ = directories; }
+
     // True when a sorts before b with digit runs compared as numbers. Written
     // out rather than QCollator's numeric mode: that follows the user's locale
     // (and ICU's ignorable characters), and a COM number must not move when the
@@ -40,4 +48,5 @@ public:
 
 private:
     QMap<int, Entry> entries_;
+    QStringList lockDirectories_ = PortLock::systemDirectories();
 };

@@ -60,7 +60,13 @@ void TestKeepValues::startSaveExit()
     QFETCH(bool, sendable);
     WorkDir dir;
     Bench bench;
-    SimTracker *tracker = bench.add(1);
+    // On a thread of its own: it reads a long line while the window waits for it to go out.
+    TrackerThread tracker({});
+    QVERIFY(tracker.start(bench.dir.filePath(QStringLiteral("COM1"))));
+    bench.ports.bind(1, {tracker.tracker->devicePath(), QString()});
+    QList<QByteArray> lines;
+    connect(tracker.tracker, &SimTracker::lineReceived, this, [&](const QByteArray &l) { lines << l; },
+            Qt::QueuedConnection);
     MessageCatcher messages;
     writeFile(dir.file("Quorvel.ini"), line);
     Form1 form(bench.ports);
@@ -69,8 +75,8 @@ void TestKeepValues::startSaveExit()
         QSignalSpy judged(&form, &Form1::replyJudged);
         form.findChild<QPushButton *>(QStringLiteral("Command2"))->click();
         QVERIFY(judged.wait(10000));
-        QCOMPARE(tracker->lines().size(), 1);
-        QCOMPARE(tracker->lines().at(0), "!" + line);
+        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, 5000);
+        QCOMPARE(lines.at(0), "!" + line);
     }
     exitWindow(form);
     QVERIFY(messages.seen.isEmpty());

@@ -17,6 +17,8 @@ private slots:
     void apply();
     void ruleSettles_data();
     void ruleSettles();
+    void ruleSettlesInEveryLocale_data();
+    void ruleSettlesInEveryLocale();
     void leadingBlanks_data();
     void leadingBlanks();
     void caretAfterRewrite_data();
@@ -132,6 +134,47 @@ void TestPortRule::ruleSettles()
     }
     QCOMPARE(box, settled);
     QCOMPARE(PortRule::apply(box, QLocale(locale)), box);
+}
+
+// Whatever the user's locale writes digits and minus with, the box must come
+// back to the number it read: the rule reads ASCII digits only.
+void TestPortRule::ruleSettlesInEveryLocale_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("firstPass");       // <sep>: the locale's decimal separator
+    QTest::addColumn<QString>("settledAtPoint");  // where the separator is a point
+    QTest::addColumn<QString>("settledElsewhere");
+    QTest::newRow("port") << "8080" << "8080" << "8080" << "8080";
+    QTest::newRow("negative") << "-5" << "-5" << "-5" << "-5";
+    QTest::newRow("fraction") << "12.5" << "12<sep>5" << "12.5" << "12";
+    QTest::newRow("trailing zero") << "12.50" << "12<sep>5" << "12.5" << "12";
+    QTest::newRow("above the highest") << "70000" << "65535" << "65535" << "65535";
+    QTest::newRow("negative fraction") << "-0.5" << "-0<sep>5" << "-0.5" << "0";
+    QTest::newRow("exponent form") << "1e-5" << "1E-05" << "1E-05" << "1E-05";
+}
+
+void TestPortRule::ruleSettlesInEveryLocale()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, firstPass);
+    QFETCH(QString, settledAtPoint);
+    QFETCH(QString, settledElsewhere);
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(locales.size() > 100);
+    for (const QLocale &locale : locales) {
+        const QString point = locale.decimalPoint();
+        const QString where = locale.name() + QStringLiteral(" (") + locale.bcp47Name() + QLatin1Char(')');
+        const QString first = PortRule::apply(text, locale);
+        QVERIFY2(first == QString(firstPass).replace(QStringLiteral("<sep>"), point),
+                 qPrintable(where + QStringLiteral(": ") + text + QStringLiteral(" -> ") + first));
+        QString box = first;
+        for (int pass = 0; pass < 3; ++pass)
+            box = PortRule::apply(box, locale);
+        const QString settled = point == QLatin1String(".") ? settledAtPoint : settledElsewhere;
+        QVERIFY2(box == settled, qPrintable(where + QStringLiteral(": settled on ") + box));
+        QVERIFY2(PortRule::apply(box, locale) == box, qPrintable(where + QStringLiteral(": moves on from ") + box));
+    }
 }
 
 void TestPortRule::leadingBlanks_data()

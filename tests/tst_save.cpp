@@ -1,11 +1,14 @@
 #include "fixture.h"
 
+#include "link/exchange.h"
 #include "link/trackerline.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 
 // Save: the configuration line on the wire, the 500 ms answer window, the
 // judgement, the selector rule; and Exit. The tracker is simulated on a
@@ -34,6 +37,17 @@ private slots:
     void unsendableValueRefused();
     void nothingSentWithoutPort_data();
     void nothingSentWithoutPort();
+    void otherProgramsHold_data();
+    void otherProgramsHold();
+    void spaceTwiceNeverPressesExit_data();
+    void spaceTwiceNeverPressesExit();
+    void typedPortNameIsNotCompleted();
+    void longLineToSlowTracker();
+    void lineTheDeviceDoesNotTake();
+    void floodIsCapped();
+    void lateAnswerIsNotTheNextSavesImei();
+    void noPortNamesWhatStartupSaw_data();
+    void noPortNamesWhatStartupSaw();
 
     void exitWritesTheValues();
     void exitWhileWaitingJudgesNothing();
@@ -45,13 +59,14 @@ private:
     QComboBox *selector() { return form->findChild<QComboBox *>(QStringLiteral("Combo1")); }
     QPushButton *saveButton() { return form->findChild<QPushButton *>(QStringLiteral("Command2")); }
     void save() { saveButton()->click(); }
-    // Waits for the one judgement of a Save; true when the IMEI was shown.
-    bool judged()
+    // Waits for the one judgement of a Save.
+    enum class Judgement { None, Imei, Message };
+    Judgement judged()
     {
         QSignalSpy spy(form.get(), &Form1::replyJudged);
         if (!spy.wait(10000))
-            qFatal("no judgement");
-        return spy.at(0).at(0).toBool();
+            return Judgement::None;
+        return spy.at(0).at(0).toBool() ? Judgement::Imei : Judgement::Message;
     }
     QString imeiShown() { return box("TextIMEI")->text(); }
 
@@ -73,6 +88,7 @@ void TestSave::init()
     dir = std::make_unique<WorkDir>();
     bench = std::make_unique<Bench>();
     tracker = bench->add(1);
+    QVERIFY(tracker);
     messages = std::make_unique<MessageCatcher>();
     form = std::make_unique<Form1>(bench->ports);
 }
@@ -130,7 +146,7 @@ void TestSave::lineOnTheWire()
     save();
     QVERIFY(lines.wait(5000));
     QCOMPARE(lines.at(0).at(0).toByteArray(), line);
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(tracker->lines().size(), 1);  // sent once, no repeat
     QCOMPARE(form->portNum(), QStringLiteral("1"));
 }
@@ -181,7 +197,7 @@ void TestSave::judgement()
 
     box("TextIMEI")->setText(QStringLiteral("previous IMEI"));  // replaced either way
     save();
-    QCOMPARE(judged(), !shown.isEmpty());
+    QCOMPARE(judged(), shown.isEmpty() ? Judgement::Message : Judgement::Imei);
     if (shown.isEmpty()) {
         QCOMPARE(messages->seen.size(), 1);
         QCOMPARE(messages->seen.at(0).title, QStringLiteral("Velmora"));
@@ -208,7 +224,7 @@ void TestSave::answerArrivingWhileMessageIsUp()
         QTRY_COMPARE_WITH_TIMEOUT(form->theData(), QByteArray("356938035643809"), 5000);
     };
     save();
-    QVERIFY(!judged());
+    QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
     QVERIFY(!form->serialPort().portOpen());
@@ -217,20 +233,21 @@ void TestSave::answerArrivingWhileMessageIsUp()
 void TestSave::selectorTextChoosesPort()
 {
     SimTracker *other = bench->add(2);
+    QVERIFY(other);
     form = std::make_unique<Form1>(bench->ports);
     QSignalSpy onCom1(tracker, &SimTracker::lineReceived);
     QSignalSpy onCom2(other, &SimTracker::lineReceived);
 
     selector()->setEditText(QStringLiteral("COM12"));  // the digit after COM: 1
     save();
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(onCom1.size(), 1);
     QCOMPARE(onCom2.size(), 0);
     QCOMPARE(form->portNum(), QStringLiteral("1"));
 
     selector()->setCurrentIndex(1);
     save();
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(onCom2.size(), 1);
     QCOMPARE(form->portNum(), QStringLiteral("2"));
 }
@@ -248,14 +265,14 @@ void TestSave::typingIntoSelectorClosesPort()
     QTest::keyClick(selector()->lineEdit(), Qt::Key_Backspace);
     QVERIFY(!form->serialPort().portOpen());
     // The judgement still comes, on what arrived before the port was closed: nothing.
-    QVERIFY(!judged());
+    QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
 }
 
 void TestSave::choosingFromListDoesNotClosePort()
 {
-    bench->add(2);
+    QVERIFY(bench->add(2));
     form = std::make_unique<Form1>(bench->ports);
     SimTracker::Options options;
     options.delayMs = 100;
@@ -263,18 +280,20 @@ void TestSave::choosingFromListDoesNotClosePort()
     save();
     selector()->setCurrentIndex(1);
     QVERIFY(form->serialPort().portOpen());
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
 }
 
 void TestSave::saveDisabledWhileWaiting()
 {
+    QSignalSpy sent(form.get(), &Form1::lineSent);
     save();
     QVERIFY(!saveButton()->isEnabled());
     save();  // a click on a disabled button does nothing
-    QVERIFY(judged());
+    QCOMPARE(judged(), Judgement::Imei);
     QVERIFY(saveButton()->isEnabled());
-    QTest::qWait(100);
-    QCOMPARE(tracker->lines().size(), 1);
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(!form->waitingForReply());
+    QVERIFY(!form->serialPort().portOpen());
 }
 
 void TestSave::deviceVanishesWhileWaiting()
@@ -287,7 +306,7 @@ void TestSave::deviceVanishesWhileWaiting()
     QVERIFY(lines.wait(5000));
     tracker->vanish();
     QTRY_VERIFY_WITH_TIMEOUT(!form->serialPort().portOpen(), 5000);
-    QVERIFY(!judged());
+    QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
     QCOMPARE(messages->seen.at(0).text, Form1::ConnectionMessage);
 
@@ -320,7 +339,7 @@ void TestSave::unsendableValueRefused()
              qPrintable(messages->seen.at(0).text));
     QVERIFY(!form->serialPort().portOpen());
     QVERIFY(saveButton()->isEnabled());
-    QTest::qWait(100);
+    QVERIFY(!form->waitingForReply());
     QVERIFY(tracker->lines().isEmpty());
 }
 
@@ -345,15 +364,320 @@ void TestSave::nothingSentWithoutPort()
     if (hold)
         QVERIFY(holder.open(QIODevice::ReadWrite));
     selector()->setEditText(selectorText);
-    QSignalSpy judgements(form.get(), &Form1::replyJudged);
+    QSignalSpy sent(form.get(), &Form1::lineSent);
     save();
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY2(messages->seen.at(0).text.contains(says), qPrintable(messages->seen.at(0).text));
     QVERIFY(saveButton()->isEnabled());
     QVERIFY(!form->serialPort().portOpen());
-    QTest::qWait(700);  // no timer was started: no judgement follows
-    QCOMPARE(judgements.size(), 0);
+    QVERIFY(!form->waitingForReply());  // no timer was started: no judgement follows
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(tracker->lines().isEmpty());
+}
+
+// Another program's claim on the port: its lock file in any of the formats in
+// use, or a flock on the device. A live one keeps the port from being listed
+// and from being opened by Save, and its lock file stays exactly as it was; a
+// dead one is recovered.
+void TestSave::otherProgramsHold_data()
+{
+    QTest::addColumn<QString>("format");  // ascii, binary, qt, flock
+    QTest::addColumn<QString>("name");    // which name the lock file has: base (of the device), qt, link
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<QString>("program");  // written into a Qt lock
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<QString>("holder");   // %1: the PID; empty: the port is free
+
+    QTest::newRow("ASCII PID, live") << "ascii" << "base" << true << "" << 0 << "tst_save (PID %1)";
+    QTest::newRow("ASCII PID of the link, live") << "ascii" << "link" << true << "" << 0 << "tst_save (PID %1)";
+    QTest::newRow("ASCII PID, dead") << "ascii" << "base" << false << "" << 0 << "";
+    QTest::newRow("binary PID, live") << "binary" << "base" << true << "" << 0 << "tst_save (PID %1)";
+    QTest::newRow("binary PID, dead") << "binary" << "base" << false << "" << 0 << "";
+    QTest::newRow("Qt format, live, older than 30 s") << "qt" << "qt" << true << "velmora-provision" << 3600 << "velmora-provision (PID %1)";
+    QTest::newRow("Qt format, dead") << "qt" << "qt" << false << "velmora-provision" << 0 << "";
+    QTest::newRow("Qt format, live, another program's name") << "qt" << "qt" << true << "not-this-one" << 0 << "not-this-one (PID %1)";
+    QTest::newRow("flock held by another process") << "flock" << "" << true << "" << 0 << "tst_save (PID %1)";
+}
+
+void TestSave::otherProgramsHold()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, name);
+    QFETCH(bool, live);
+    QFETCH(QString, program);
+    QFETCH(int, ageSeconds);
+    QFETCH(QString, holder);
+
+    const QString pty = tracker->ptyPath();
+    OtherProcess other(format == "flock" ? OtherProcess::Kind::Flocking
+                       : live            ? OtherProcess::Kind::Live
+                                         : OtherProcess::Kind::Dead,
+                       pty);
+    QVERIFY(other.pid > 0);
+    QCOMPARE(other.running, live);
+
+    QString lockPath;
+    QByteArray lock;
+    if (format != "flock") {
+        QString lockName = QFileInfo(pty).fileName();
+        if (name == "qt")
+            lockName = pty.mid(5).replace('/', '_');  // below /dev, "/" as "_"
+        else if (name == "link")
+            lockName = QFileInfo(tracker->devicePath()).fileName();
+        lockPath = QDir(bench->lockDir()).filePath("LCK.." + lockName);
+        if (format == "ascii") {
+            lock = QByteArray::number(other.pid).rightJustified(10, ' ') + '\n';
+        } else if (format == "binary") {
+            const qint32 pid = other.pid;
+            lock = QByteArray(reinterpret_cast<const char *>(&pid), sizeof pid);
+        } else {
+            lock = QByteArray::number(other.pid) + '\n' + program.toUtf8() + '\n'
+                   + QSysInfo::machineHostName().toUtf8() + '\n';
+        }
+        writeFile(lockPath, lock);
+        if (ageSeconds > 0) {
+            QFile file(lockPath);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        }
+    }
+
+    form = std::make_unique<Form1>(bench->ports);
+    const bool held = !holder.isEmpty();
+    QCOMPARE(selector()->count(), held ? 0 : 1);
+    QCOMPARE(form->probedPorts().size(), 1);
+    QCOMPARE(form->probedPorts().at(0).status.kind, held ? PortStatus::Kind::InUse : PortStatus::Kind::Free);
+
+    selector()->setEditText(QStringLiteral("COM1"));
+    save();
+    if (held) {
+        QCOMPARE(messages->seen.size(), 1);
+        const QString text = messages->seen.at(0).text;
+        QVERIFY2(text.contains(QStringLiteral("занят")) && text.contains(holder.arg(other.pid)), qPrintable(text));
+        QVERIFY(!form->serialPort().portOpen());
+        QVERIFY(saveButton()->isEnabled());
+        QVERIFY(tracker->lines().isEmpty());
+        if (!lockPath.isEmpty())
+            QCOMPARE(readFile(lockPath), lock);  // present and unchanged
+    } else {
+        QCOMPARE(judged(), Judgement::Imei);
+        QCOMPARE(tracker->lines().size(), 1);
+        QVERIFY(!QFile::exists(lockPath));  // the dead program's lock was recovered
+    }
+}
+
+void TestSave::spaceTwiceNeverPressesExit_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::newRow("answered") << int(SimTracker::Reply::Imei);
+    QTest::newRow("silent: the message comes up") << int(SimTracker::Reply::Silence);
+}
+
+// Save pressed by Space disables itself while it waits; a second Space must
+// not land on Exit, and the focus comes back to Save with the judgement.
+void TestSave::spaceTwiceNeverPressesExit()
+{
+    QFETCH(int, reply);
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply(reply);
+    tracker->setOptions(options);
+    auto *exitButton = form->findChild<QPushButton *>(QStringLiteral("Command3"));
+    QSignalSpy exits(exitButton, &QPushButton::clicked);
+    QSignalSpy sent(form.get(), &Form1::lineSent);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    saveButton()->setFocus();
+    QVERIFY(saveButton()->hasFocus());
+    auto space = [this] {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : form.get(), Qt::Key_Space);
+    };
+
+    space();
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(form->waitingForReply());
+    space();
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(form->isVisible());
+    QCOMPARE(judged(), reply == int(SimTracker::Reply::Imei) ? Judgement::Imei : Judgement::Message);
+    // The focus is Save's again; the window gets it back when it is active
+    // again (after a message box that is up to the window manager).
+    QCOMPARE(form->focusWidget(), static_cast<QWidget *>(saveButton()));
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(saveButton()->hasFocus());
+    space();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(exits.size(), 0);
+    QVERIFY(judged() != Judgement::None);
+}
+
+// The selector completes nothing: "COM" typed with COM1 listed names no port.
+void TestSave::typedPortNameIsNotCompleted()
+{
+    QCOMPARE(selector()->count(), 1);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QLineEdit *edit = selector()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QStringLiteral("COM"));
+    QCOMPARE(selector()->currentText(), QStringLiteral("COM"));
+    QSignalSpy sent(form.get(), &Form1::lineSent);
+    save();
     QCOMPARE(messages->seen.size(), 1);
+    QVERIFY2(messages->seen.at(0).text.contains(QStringLiteral("не выбран")), qPrintable(messages->seen.at(0).text));
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(!form->waitingForReply());
+    QVERIFY(tracker->lines().isEmpty());
+}
+
+
+// A line far longer than the system's buffer (20 KB for a pseudo-terminal
+// here, less elsewhere) goes out whole to a tracker that reads slowly, and the
+// answer window starts when it has gone: the tracker takes about a second for
+// the line, the last buffer-full of it within the window.
+void TestSave::longLineToSlowTracker()
+{
+    SimTracker::Options options;
+    options.readChunk = 2048;
+    options.readPauseMs = 20;
+    TrackerThread slow(options);
+    QVERIFY(slow.start(bench->dir.filePath(QStringLiteral("COM3"))));
+    bench->ports.bind(3, {slow.tracker->devicePath(), QString()});
+    QList<QByteArray> lines;
+    connect(slow.tracker, &SimTracker::lineReceived, this, [&](const QByteArray &line) { lines << line; },
+            Qt::QueuedConnection);
+    form = std::make_unique<Form1>(bench->ports);
+    // Three long values.
+    for (const char *name : {"Text1", "Text2", "Text3"})
+        box(name)->setText(QString(30000, QLatin1Char(name[4])));
+    const TrackerSettings values = form->workingValues();
+    const QByteArray line = TrackerLine::firstWrite(values) + TrackerLine::secondWrite(values);
+    QVERIFY(line.size() > 90000);
+    selector()->setEditText(QStringLiteral("COM3"));
+    QSignalSpy judgements(form.get(), &Form1::replyJudged);
+    save();
+    QVERIFY2(messages->seen.isEmpty(), qPrintable(messages->seen.value(0).text));
+    QVERIFY(judgements.wait(10000));
+    QCOMPARE(judgements.at(0).at(0).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, 5000);
+    QCOMPARE(lines.at(0), line);
+}
+
+// A device that takes no more: Save gives up after the bound, closes the port
+// and says how much went out.
+void TestSave::lineTheDeviceDoesNotTake()
+{
+    // The tracker shares the window's thread: while Save waits, it reads nothing.
+    box("Text3")->setText(QString(30000, QLatin1Char('p')));
+    const qint64 total = (TrackerLine::firstWrite(form->workingValues())
+                          + TrackerLine::secondWrite(form->workingValues())).size();
+    QSignalSpy sent(form.get(), &Form1::lineSent);
+    save();
+    QCOMPARE(messages->seen.size(), 1);
+    const QString text = messages->seen.at(0).text;
+    const QRegularExpression counts(QStringLiteral("передано (\\d+) из (\\d+) байт"));
+    const QRegularExpressionMatch m = counts.match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("COM1")), qPrintable(text));
+    QCOMPARE(m.captured(2).toLongLong(), total);
+    QVERIFY(m.captured(1).toLongLong() > 0);
+    QVERIFY(m.captured(1).toLongLong() < total);
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->waitingForReply());
+    QVERIFY(saveButton()->isEnabled());
+}
+
+// A device that floods while the connection message is up cannot grow the
+// accumulator without bound.
+void TestSave::floodIsCapped()
+{
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Flood;
+    tracker->setOptions(options);
+    messages->beforeClosing = [this] {
+        QTRY_VERIFY_WITH_TIMEOUT(tracker->flooded() > 4 * TrackerExchange::ReplyCap, 30000);
+    };
+    save();
+    QCOMPARE(judged(), Judgement::Message);
+    QVERIFY(tracker->flooded() > 4 * TrackerExchange::ReplyCap);
+    QCOMPARE(form->theData().size(), TrackerExchange::ReplyCap);
+    QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
+    QVERIFY(!form->serialPort().portOpen());
+}
+
+// An answer that came after its Save was judged waits in the device; the next
+// Save must not take it for its own.
+void TestSave::lateAnswerIsNotTheNextSavesImei()
+{
+    SimTracker::Options options;
+    options.delayMs = 700;
+    tracker->setOptions(options);
+    QSignalSpy answered(tracker, &SimTracker::answered);
+    save();
+    QCOMPARE(judged(), Judgement::Message);
+    QVERIFY(answered.size() == 1 || answered.wait(5000));
+    options.reply = SimTracker::Reply::Silence;
+    tracker->setOptions(options);
+    save();
+    QCOMPARE(judged(), Judgement::Message);
+    QCOMPARE(messages->seen.size(), 2);
+    QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
+    QVERIFY(form->theData().isEmpty());
+}
+
+void TestSave::noPortNamesWhatStartupSaw_data()
+{
+    QTest::addColumn<bool>("devices");
+    QTest::newRow("no serial device") << false;
+    QTest::newRow("each port held or gone") << true;
+}
+
+// Save with the selector at "COM" tells what start-up found. The ports are
+// made unopenable in ways that hold for root too, who ignores file modes.
+void TestSave::noPortNamesWhatStartupSaw()
+{
+    QFETCH(bool, devices);
+    std::unique_ptr<OtherProcess> flocking;
+    QStringList lines;
+    if (!devices) {
+        form = std::make_unique<Form1>(PortMap());
+        lines << QStringLiteral("последовательные порты не найдены")
+              << QStringLiteral("Подключите трекер и запустите Velmora заново");
+    } else {
+        flocking = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
+        QVERIFY(flocking->running);
+        SimTracker *locked = bench->add(2);
+        QVERIFY(locked);
+        writeFile(QDir(bench->lockDir()).filePath("LCK.." + QFileInfo(locked->ptyPath()).fileName()),
+                  "         1\n");  // PID 1 always lives
+        bench->bindMissing(3);
+        form = std::make_unique<Form1>(bench->ports);
+        const QString init = PortLock::programOf(1);
+        lines << QStringLiteral("COM1 — %1: занят другой программой: tst_save (PID %2)")
+                     .arg(tracker->devicePath())
+                     .arg(flocking->pid)
+              << QStringLiteral("COM2 — %1: занят другой программой: %2")
+                     .arg(locked->devicePath(), init.isEmpty() ? QStringLiteral("PID 1") : init + " (PID 1)")
+              << QStringLiteral("COM3 — %1: устройство не найдено").arg(bench->ports.entry(3).device);
+    }
+    QCOMPARE(selector()->count(), 0);
+    QCOMPARE(selector()->currentText(), QStringLiteral("COM"));
+    QSignalSpy sent(form.get(), &Form1::lineSent);
+    save();
+    QCOMPARE(messages->seen.size(), 1);
+    const QString text = messages->seen.at(0).text;
+    QVERIFY2(text.contains(QStringLiteral("COM-порт не выбран")), qPrintable(text));
+    for (const QString &line : lines)
+        QVERIFY2(text.contains(line), qPrintable(text + QStringLiteral("\n-- lacks: ") + line));
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(!form->waitingForReply());
     QVERIFY(tracker->lines().isEmpty());
 }
 
@@ -385,7 +709,7 @@ void TestSave::exitWhileWaitingJudgesNothing()
     QVERIFY(form->serialPort().portOpen());
     form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
     QVERIFY(!form->serialPort().portOpen());
-    QTest::qWait(800);
+    QVERIFY(!form->waitingForReply());
     QCOMPARE(judgements.size(), 0);
     QVERIFY(messages->seen.isEmpty());
     QVERIFY(QFile::exists(dir->file("Quorvel.ini")));
@@ -413,7 +737,7 @@ void TestSave::closeCommandWritesNothing()
     save();
     form->close();
     QVERIFY(!form->serialPort().portOpen());
-    QTest::qWait(700);
+    QVERIFY(!form->waitingForReply());
     QVERIFY(messages->seen.isEmpty());
     QCOMPARE(readFile(dir->file("Quorvel.ini")), QByteArray("1,2,3,apn,ip,80,log,pw\r\n"));
 }

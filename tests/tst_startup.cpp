@@ -124,7 +124,7 @@ void TestStartup::discovery()
     WorkDir dir;
     Bench bench;
     for (int n : present)
-        bench.add(n);
+        QVERIFY(bench.add(n));
     std::vector<std::unique_ptr<QSerialPort>> holders;
     for (int n : held) {
         holders.push_back(std::make_unique<QSerialPort>(bench.at(n)->devicePath()));
@@ -136,7 +136,7 @@ void TestStartup::discovery()
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) {
         items << combo->itemText(i);
-        QVERIFY(combo->itemData(i, Qt::ToolTipRole).toString().contains(QLatin1String("/dev/")));
+        QVERIFY(combo->itemData(i, Qt::ToolTipRole).toString().contains(bench.dir.path()));
     }
     QCOMPARE(items, listed);
     QCOMPARE(combo->isEnabled(), !listed.isEmpty());

@@ -52,7 +52,7 @@ void TestWindow::init()
 {
     dir = std::make_unique<WorkDir>();
     bench = std::make_unique<Bench>();
-    bench->add(1);
+    QVERIFY(bench->add(1));
     form = std::make_unique<Form1>(bench->ports);
 }
 
@@ -265,6 +265,9 @@ void TestWindow::handCursorOverLinkOnly()
             QCOMPARE(w->cursor().hotSpot(), QPoint(12, 1));
             QCOMPARE(w->cursor().pixmap().size(), QSize(32, 32));
         }
+        // Every edit box shows the text cursor, the read-only IMEI box too.
+        if (qobject_cast<QLineEdit *>(w))
+            QVERIFY2(w->cursor().shape() == Qt::IBeamCursor, qPrintable(w->objectName()));
     }
 }
 

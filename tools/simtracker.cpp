@@ -76,8 +76,23 @@ void SimTracker::serve(int fd, const QString &devicePath)
     connect(notifier_, &QSocketNotifier::activated, this, &SimTracker::onReadable);
 }
 
+bool SimTracker::linkAs(const QString &path, QString *error)
+{
+    const QByteArray link = path.toLocal8Bit();
+    ::unlink(link.constData());
+    if (::symlink(devicePath_.toLocal8Bit().constData(), link.constData()) != 0) {
+        if (error)
+            *error = systemError();
+        return false;
+    }
+    linkPath_ = path;
+    return true;
+}
+
 void SimTracker::closeFds()
 {
+    if (!linkPath_.isEmpty())
+        ::unlink(linkPath_.toLocal8Bit().constData());
     delete notifier_;
     notifier_ = nullptr;
     if (fd_ >= 0)
@@ -95,7 +110,8 @@ void SimTracker::vanish()
 void SimTracker::onReadable()
 {
     char chunk[4096];
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    const size_t want = options_.readChunk > 0 ? qMin(sizeof chunk, size_t(options_.readChunk)) : sizeof chunk;
+    const ssize_t n = ::read(fd_, chunk, want);
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     if (n <= 0) {
@@ -103,6 +119,14 @@ void SimTracker::onReadable()
         closeFds();
         emit closed();
         return;
+    }
+    if (options_.readPauseMs > 0) {
+        // A slow reader: nothing more is taken until the pause is over.
+        notifier_->setEnabled(false);
+        QTimer::singleShot(options_.readPauseMs, this, [this] {
+            if (notifier_)
+                notifier_->setEnabled(true);
+        });
     }
     pending_.append(chunk, n);
     qsizetype end;
@@ -119,6 +143,7 @@ QByteArray SimTracker::answerFor(const Options &options, const QByteArray &line)
 {
     switch (options.reply) {
     case Reply::Imei:
+    case Reply::Flood:
         return options.imei;
     case Reply::ImeiCrLf:
         return options.imei + "\r\n";
@@ -151,6 +176,20 @@ void SimTracker::answer(const QByteArray &line)
                 return;
             if (last)
                 emit answered(bytes);
+            if (last && options_.reply == Reply::Flood)
+                flood();
         });
     }
+}
+
+void SimTracker::flood()
+{
+    if (fd_ < 0)
+        return;
+    static const QByteArray chunk(4096, '7');
+    const ssize_t n = ::write(fd_, chunk.constData(), size_t(chunk.size()));
+    if (n > 0)
+        flooded_ += n;
+    // Again as soon as the line takes more, until the device goes.
+    QTimer::singleShot(n > 0 ? 0 : 1, this, &SimTracker::flood);
 }
