@@ -69,8 +69,9 @@ bool FleetLog::open(const QString &path, QString *error)
 {
     const QByteArray name = QFile::encodeName(path);
     const bool existed = QFileInfo(path).exists();
-    // Non-blocking for the open alone: a FIFO without a reader must fail, not hang.
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    // Read as well as append: the last byte tells whether the file ends its line.
+    // Non-blocking for the open alone: a FIFO must fail or be refused, not hang.
+    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) {
         *error = systemError(errno);
         return false;

@@ -32,6 +32,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     parser.addPositionalArgument(QStringLiteral("ПОРТ"),
         QStringLiteral("Устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне."));
     *helpText = parser.helpText();
+    if (!arguments.isEmpty())
+        helpText->replace(arguments.first(), QStringLiteral("velmora-provision"));
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
