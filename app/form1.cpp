@@ -258,7 +258,11 @@ void Form1::fillBoxes()
 
 void Form1::discoverPorts()
 {
-    for (int n : ::discoverPorts(MSComm1)) {
+    probed_ = ::discoverPorts(MSComm1);
+    for (const ProbedPort &probed : std::as_const(probed_)) {
+        if (probed.status.kind != PortStatus::Kind::Free)
+            continue;
+        const int n = probed.comNumber;
         const PortMap::Entry entry = MSComm1.portMap().entry(n);
         Combo1->addItem(MSComm::comName(n));
         const QString tip = entry.description.isEmpty()
@@ -336,30 +340,19 @@ void Form1::Command2_Click()
         return;
     }
 
-    MSComm1.clearError();
-    MSComm1.setRThreshold(1);
-    MSComm1.setCommPort(port);
-    MSComm1.setInBufferSize(16);
-    MSComm1.setInputMode(MSComm::InputMode::Text);
-    MSComm1.setInputLen(0);
-    MSComm1.setInBufferCount(0);
-    // A port that fails is closed again and named with the reason; no timer starts.
-    auto giveUp = [&](const QString &message) {
-        const QString reason = MSComm1.failure();
-        if (MSComm1.portOpen())
-            MSComm1.setPortOpen(false);
-        tell(message.arg(MSComm::comName(port), reason));
-    };
-    MSComm1.setPortOpen(true);
-    if (MSComm1.hasFailed() || !MSComm1.portOpen()) {
-        giveUp(tr("Не удалось открыть порт %1: %2. Ничего не отправлено."));
-        return;
-    }
-
-    MSComm1.setOutput(TrackerLine::firstWrite(values_));
-    MSComm1.setOutput(TrackerLine::secondWrite(values_));
-    if (MSComm1.hasFailed()) {
-        giveUp(tr("Не удалось отправить настройки в порт %1: %2."));
+    const TrackerExchange::SendResult sent = TrackerExchange::send(MSComm1, port, values_);
+    if (!sent.ok) {
+        // The port is closed again; no timer starts.
+        if (sent.status.kind != PortStatus::Kind::Free) {
+            tell(tr("Не удалось открыть порт %1: %2. Ничего не отправлено.")
+                     .arg(MSComm::comName(port), sent.status.describe()));
+        } else {
+            tell(tr("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
+                     .arg(MSComm::comName(port))
+                     .arg(sent.bytesSent)
+                     .arg(sent.bytesTotal)
+                     .arg(sent.failure));
+        }
         return;
     }
 
@@ -373,7 +366,7 @@ void Form1::Command2_Click()
 
 void Form1::MSComm1_OnComm()
 {
-    TheData += MSComm1.input();
+    TrackerExchange::append(TheData, MSComm1.input());
 }
 
 void Form1::Timer1_Timer()
@@ -386,11 +379,8 @@ void Form1::Timer1_Timer()
         tell(ConnectionMessage);
         TextIMEI->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
     }
-    if (MSComm1.portOpen())
-        MSComm1.setPortOpen(false);
     Timer1.stop();
-    MSComm1.setInputLen(0);
-    MSComm1.setInBufferCount(0);
+    TrackerExchange::finish(MSComm1);
     Command2->setEnabled(true);
     emit replyJudged(imei);
 }

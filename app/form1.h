@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/exchange.h"
 #include "link/mscomm.h"
 #include "settings/trackersettings.h"
 
@@ -33,6 +34,8 @@ public:
     // Every byte received since the last Save.
     const QByteArray &theData() const { return TheData; }
     const MSComm &serialPort() const { return MSComm1; }
+    // What start-up found on COM1 to COM9, listed or not, and why.
+    const QList<ProbedPort> &probedPorts() const { return probed_; }
 
     inline static const QString ConnectionMessage = QStringLiteral(
         "Нет связи, проверьте подключение устройства. Номер СОМ-порта не должен быть более 9");
@@ -69,6 +72,7 @@ private:
     TrackerSettings values_;
     QString PortNum;
     QByteArray TheData;
+    QList<ProbedPort> probed_;
     QString startupNotice_;
     bool centred_ = false;
 

@@ -1,6 +1,18 @@
 #include "link/mscomm.h"
 
+#include "link/portlock.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -147,19 +159,78 @@ void MSComm::setPortOpen(bool open)
         fail(tr("%1 is already open").arg(comName(commPort_)));
         return;
     }
+    openStatus_ = PortStatus();
+    openDevice();
+    if (openStatus_.kind != PortStatus::Kind::Free)
+        fail(openStatus_.reason.isEmpty() ? openStatus_.describe() : openStatus_.reason);
+}
+
+void MSComm::openDevice()
+{
+    PortStatus &status = openStatus_;
     if (commPort_ == 0 || !map_.contains(commPort_)) {
-        fail(tr("%1 does not exist").arg(comName(commPort_)));
+        status.kind = PortStatus::Kind::Missing;
+        status.device = comName(commPort_);
+        status.reason = tr("%1 does not exist").arg(comName(commPort_));
         return;
     }
-    port_.setPortName(map_.entry(commPort_).device);
+    const QString device = map_.entry(commPort_).device;
+    status.device = device;
+#ifdef Q_OS_UNIX
+    if (!QFileInfo::exists(device)) {
+        status.kind = PortStatus::Kind::Missing;
+        status.reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+        return;
+    }
+    // QSerialPort's own lock (a QLockFile) takes a lock file of another format,
+    // or one older than 30 s, for stale and replaces it: look first.
+    if (const std::optional<QString> holder = portHolder(device, map_.lockDirectories())) {
+        status.kind = PortStatus::Kind::InUse;
+        status.holder = *holder;
+        return;
+    }
+    PortLock::removeDeadLocks(device, map_.lockDirectories());
+#endif
+    port_.setPortName(device);
     port_.setReadBufferSize(inBufferSize_);
-    // QSerialPort's lock file is what tells that another program holds the
-    // port: the exclusive-open flag of the terminal does not stop root.
     if (!port_.open(QIODevice::ReadWrite)) {
-        fail(port_.errorString());
+        status.reason = port_.errorString();
+        switch (port_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            status.kind = PortStatus::Kind::Missing;
+            break;
+        case QSerialPort::PermissionError:
+#ifdef Q_OS_UNIX
+            // Also what QSerialPort says when its own lock or the terminal's
+            // exclusive mode stops it: only a refused access is a permission matter.
+            if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0) {
+                status.kind = PortStatus::Kind::NoPermission;
+                status.reason = QString::fromLocal8Bit(std::strerror(errno));
+                break;
+            }
+#endif
+            status.kind = PortStatus::Kind::InUse;
+            break;
+        case QSerialPort::OpenError:
+            status.kind = PortStatus::Kind::InUse;
+            break;
+        default:
+            status.kind = PortStatus::Kind::Refused;
+            break;
+        }
         return;
     }
+#ifdef Q_OS_UNIX
+    // Programs that lock the device itself (picocom) see us, and we them.
+    if (::flock(int(port_.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        port_.close();
+        status.kind = PortStatus::Kind::InUse;
+        status.holder = PortLock::flockHolder(device).value_or(QString());
+        return;
+    }
+#endif
     ++openCount_;
+    port_.clearError();  // an error of an earlier attempt is not this open's
     // A fresh open starts with nothing received.
     port_.clear(QSerialPort::Input);
 }
@@ -178,6 +249,35 @@ void MSComm::setOutput(const QByteArray &bytes)
     port_.flush();
 }
 
+bool MSComm::drainOutput(int msecs)
+{
+    if (!port_.isOpen())
+        return false;
+    const QDeadlineTimer deadline(msecs, Qt::PreciseTimer);
+    const quint64 opened = openCount_;
+    auto stillOpen = [&] { return port_.isOpen() && openCount_ == opened; };
+    // Only the writing side is waited on: what arrives meanwhile stays with the
+    // system and is notified from the event loop as usual.
+    while (stillOpen() && port_.bytesToWrite() > 0 && !deadline.hasExpired()) {
+#ifdef Q_OS_UNIX
+        pollfd ready{int(port_.handle()), POLLOUT, 0};
+        const int left = int(qBound(qint64(1), deadline.remainingTime(), qint64(100)));
+        const int n = ::poll(&ready, 1, left);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (ready.revents & (POLLERR | POLLNVAL))
+            break;
+        if (n > 0)
+            port_.flush();
+#else
+        port_.waitForBytesWritten(int(qBound(qint64(1), deadline.remainingTime(), qint64(100))));
+#endif
+        if (port_.error() != QSerialPort::NoError && port_.error() != QSerialPort::TimeoutError)
+            break;
+    }
+    return stillOpen() && port_.bytesToWrite() == 0;
+}
+
 QByteArray MSComm::input()
 {
     if (!port_.isOpen())
@@ -193,7 +293,8 @@ void MSComm::onReadyRead()
 
 void MSComm::onPortError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::NoError)
+    // A wait that ran out is the waiter's business, not the port's.
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
         return;
     fail(port_.errorString());
     // A device that went away (a pulled USB adapter, a closed pseudo-terminal)
@@ -209,22 +310,4 @@ void MSComm::onPortError(QSerialPort::SerialPortError error)
                 port_.close();
         },
         Qt::QueuedConnection);
-}
-
-QList<int> discoverPorts(MSComm &comm)
-{
-    QList<int> found;
-    for (int n = 1; n <= 9; ++n) {
-        comm.clearError();
-        comm.setSettings(QStringLiteral("115200,N,8,1"));
-        comm.setCommPort(n);
-        comm.setRThreshold(1);
-        comm.setPortOpen(true);
-        if (!comm.hasFailed())
-            found.append(n);
-        comm.setPortOpen(false);
-        comm.setRThreshold(0);
-    }
-    comm.clearError();
-    return found;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/portmap.h"
+#include "link/portstatus.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -53,11 +54,21 @@ public:
 
     bool portOpen() const { return port_.isOpen(); }
     // true opens the selected port and fails when it does not exist, is in
-    // use or refuses the line parameters; false closes it.
+    // use or refuses the line parameters; false closes it. A device another
+    // program holds (its lock file, a lock on the device) is not opened, and
+    // an open device is locked against others for as long as it stays open.
     void setPortOpen(bool open);
+    // What the last attempt to open found: Free when it opened.
+    const PortStatus &openStatus() const { return openStatus_; }
 
-    // Sends the bytes as they are.
+    // Sends the bytes as they are; they go to the system as the port takes them.
     void setOutput(const QByteArray &bytes);
+    // Bytes handed to setOutput that the system has not taken yet.
+    qint64 bytesToWrite() const { return port_.isOpen() ? port_.bytesToWrite() : 0; }
+    // Waits until every byte handed to setOutput has gone to the system, for
+    // at most msecs; false when time ran out or the port failed. Bytes
+    // received meanwhile are notified afterwards, from the event loop.
+    bool drainOutput(int msecs);
     // Returns and removes the buffered bytes.
     QByteArray input();
 
@@ -77,6 +88,7 @@ private:
     void fail(const QString &reason);
     void onPortError(QSerialPort::SerialPortError error);
     void onReadyRead();
+    void openDevice();
 
     PortMap map_;
     QSerialPort port_;
@@ -88,10 +100,5 @@ private:
     int inputLen_ = 0;
     InputMode inputMode_ = InputMode::Text;
     quint64 openCount_ = 0;
+    PortStatus openStatus_;
 };
-
-// Probes COM1 to COM9 in order, opening and closing each, and returns the
-// numbers of those that opened. Every failing operation is skipped: a port
-// that does not exist, is held by another program or refuses the parameters
-// is simply left out. The port is closed afterwards.
-QList<int> discoverPorts(MSComm &comm);

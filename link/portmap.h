@@ -1,7 +1,10 @@
 #pragma once
 
+#include "link/portlock.h"
+
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // Which device each "COMn" names. Taken once at start-up, so that a device
 // plugged in later cannot move a COM number under the operator; tests hand in
@@ -26,9 +29,15 @@ public:
     bool contains(int comNumber) const { return entries_.contains(comNumber); }
     Entry entry(int comNumber) const { return entries_.value(comNumber); }
 
+    // Where other programs' lock files of these devices are looked for; tests
+    // point this at a directory of their own.
+    const QStringList &lockDirectories() const { return lockDirectories_; }
+    void setLockDirectories(const QStringList &directories) { lockDirectories_ = directories; }
+
     // True when a sorts before b with digit runs compared as numbers.
     static bool naturalLess(const QString &a, const QString &b);
 
 private:
     QMap<int, Entry> entries_;
+    QStringList lockDirectories_ = PortLock::systemDirectories();
 };

@@ -1,0 +1,116 @@
+#include "link/exchange.h"
+
+#include "link/trackerline.h"
+
+namespace TrackerExchange {
+
+int writeBoundMs(qint64 bytes)
+{
+    // Ten bits a byte on the line (start, eight data, stop); twice that time
+    // and a second more.
+    const qint64 lineMs = (bytes * 10 * 1000 + LineBaud - 1) / LineBaud;
+    return int(qMin<qint64>(2 * lineMs + 1000, 10 * 60 * 1000));
+}
+
+SendResult send(MSComm &comm, int comNumber, const TrackerSettings &values)
+{
+    SendResult result;
+    const QByteArray first = TrackerLine::firstWrite(values);
+    const QByteArray second = TrackerLine::secondWrite(values);
+    result.bytesTotal = first.size() + second.size();
+
+    comm.clearError();
+    comm.setRThreshold(1);
+    comm.setCommPort(comNumber);
+    comm.setInBufferSize(16);
+    comm.setInputMode(MSComm::InputMode::Text);
+    comm.setInputLen(0);
+    comm.setInBufferCount(0);
+    comm.setPortOpen(true);
+    result.status = comm.openStatus();
+    if (comm.hasFailed() || !comm.portOpen()) {
+        if (result.status.kind == PortStatus::Kind::Free)
+            result.status.kind = PortStatus::Kind::Refused;
+        result.failure = comm.failure();
+        if (comm.portOpen())
+            comm.setPortOpen(false);
+        return result;
+    }
+
+    comm.setOutput(first);
+    comm.setOutput(second);
+    const bool drained = !comm.hasFailed() && comm.drainOutput(writeBoundMs(result.bytesTotal));
+    // A port that closed under the writes tells nothing more of what went out.
+    result.bytesSent = comm.portOpen() ? result.bytesTotal - comm.bytesToWrite() : 0;
+    if (!drained || comm.hasFailed()) {
+        result.failure = comm.hasFailed() ? comm.failure()
+                         : comm.portOpen()
+                             ? QStringLiteral("the device took no more within %1 ms")
+                                   .arg(writeBoundMs(result.bytesTotal))
+                             : QStringLiteral("the port closed");
+        if (comm.portOpen())
+            comm.setPortOpen(false);
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+void append(QByteArray &theData, const QByteArray &received)
+{
+    const qsizetype room = ReplyCap - theData.size();
+    if (room > 0)
+        theData.append(received.constData(), qMin(room, received.size()));
+}
+
+void finish(MSComm &comm)
+{
+    if (comm.portOpen())
+        comm.setPortOpen(false);
+    comm.setInputLen(0);
+    comm.setInBufferCount(0);
+}
+
+} // namespace TrackerExchange
+
+QList<ProbedPort> discoverPorts(MSComm &comm)
+{
+    QList<ProbedPort> probed;
+    for (int n = 1; n <= TrackerExchange::ProbedPorts; ++n) {
+        comm.clearError();
+        comm.setSettings(QString::fromLatin1(TrackerExchange::LineParameters));
+        comm.setCommPort(n);
+        comm.setRThreshold(1);
+        comm.setPortOpen(true);
+        if (comm.portMap().contains(n)) {
+            PortStatus status = comm.openStatus();
+            if (comm.hasFailed() && status.kind == PortStatus::Kind::Free) {
+                status.kind = PortStatus::Kind::Refused;
+                status.reason = comm.failure();
+            }
+            probed.append({n, status});
+        }
+        comm.setPortOpen(false);
+        comm.setRThreshold(0);
+    }
+    comm.clearError();
+    return probed;
+}
+
+PortStatus probeDevice(const QString &device, const QStringList &lockDirectories)
+{
+    PortMap map;
+    map.bind(1, {device, QString()});
+    map.setLockDirectories(lockDirectories);
+    MSComm comm(map);
+    comm.setSettings(QString::fromLatin1(TrackerExchange::LineParameters));
+    comm.setCommPort(1);
+    comm.setPortOpen(true);
+    PortStatus status = comm.openStatus();
+    if (comm.hasFailed() && status.kind == PortStatus::Kind::Free) {
+        status.kind = PortStatus::Kind::Refused;
+        status.reason = comm.failure();
+    }
+    comm.setPortOpen(false);
+    return status;
+}

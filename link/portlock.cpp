@@ -1,0 +1,221 @@
+#include "link/portlock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+namespace PortLock {
+
+namespace {
+
+struct LockInfo
+{
+    qint64 pid = 0;
+    QString program;
+    QString host;
+};
+
+// The three formats in use: "      1234\n" (ASCII, minicom and UUCP), a 4-byte
+// int (binary), and Qt's "pid\nprogram\nhost\n..." lines.
+std::optional<LockInfo> readLock(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.read(4096);
+    const QList<QByteArray> lines = data.split('\n');
+    bool ok = false;
+    LockInfo lock;
+    const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
+    if (ok && pid > 0) {
+        lock.pid = pid;
+        lock.program = QString::fromLocal8Bit(lines.value(1).trimmed());
+        lock.host = QString::fromLocal8Bit(lines.value(2).trimmed());
+        return lock;
+    }
+    if (data.size() == 4) {
+        qint32 binary = 0;
+        std::memcpy(&binary, data.constData(), sizeof binary);
+        if (binary > 0) {
+            lock.pid = binary;
+            return lock;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isThisProcess(qint64 pid)
+{
+    return pid == QCoreApplication::applicationPid();
+}
+
+// True when no process has this PID; a process we may not signal still lives.
+bool isDead(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    if (pid <= 0 || pid > INT_MAX)
+        return true;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
+}
+
+bool isOtherHost(const LockInfo &lock)
+{
+    return !lock.host.isEmpty() && lock.host != QSysInfo::machineHostName();
+}
+
+QString describeHolder(qint64 pid, QString program)
+{
+    if (program.isEmpty())
+        program = programOf(pid);
+    return program.isEmpty() ? QStringLiteral("PID %1").arg(pid)
+                             : QStringLiteral("%1 (PID %2)").arg(program).arg(pid);
+}
+
+} // namespace
+
+QStringList systemDirectories()
+{
+    QStringList dirs{QStringLiteral("/var/lock"),       QStringLiteral("/run/lock"),
+                     QStringLiteral("/var/spool/lock"), QStringLiteral("/var/spool/locks"),
+                     QStringLiteral("/var/spool/uucp"), QStringLiteral("/etc/locks"),
+                     QStringLiteral("/var/lock/lockdev"), QStringLiteral("/tmp"),
+                     QStringLiteral("/var/tmp")};
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (!temp.isEmpty() && !dirs.contains(temp))
+        dirs << temp;
+    return dirs;
+}
+
+QStringList lockNames(const QString &device)
+{
+    QStringList paths{device};
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (!target.isEmpty() && target != device)
+        paths << target;
+    QStringList names;
+    for (const QString &path : paths) {
+        // minicom, picocom's UUCP mode and lockdev use the base name ...
+        const QString base = QStringLiteral("LCK..") + QFileInfo(path).fileName();
+        // ... QSerialPort the path below /dev with "/" turned into "_".
+        QString qt = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
+        qt.replace(QLatin1Char('/'), QLatin1Char('_'));
+        qt.prepend(QLatin1String("LCK.."));
+        for (const QString &name : {base, qt}) {
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+    return names;
+}
+
+std::optional<QString> lockFileHolder(const QString &device, const QStringList &directories)
+{
+    const QStringList names = lockNames(device);
+    for (const QString &dir : directories) {
+        for (const QString &name : names) {
+            const std::optional<LockInfo> lock = readLock(QDir(dir).filePath(name));
+            if (!lock || isThisProcess(lock->pid))
+                continue;
+            if (isOtherHost(*lock))
+                return QStringLiteral("%1 (PID %2, %3)")
+                    .arg(lock->program.isEmpty() ? QStringLiteral("?") : lock->program)
+                    .arg(lock->pid)
+                    .arg(lock->host);
+            if (!isDead(lock->pid))
+                return describeHolder(lock->pid, lock->program);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> flockHolder(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0)
+        return std::nullopt;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:19:5 0 EOF"; "->" lines are waiters.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        if (line.contains("->"))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6)
+            continue;
+        const QList<QByteArray> id = fields.at(5).split(':');
+        if (id.size() != 3)
+            continue;
+        bool okMajor = false, okMinor = false, okInode = false;
+        const uint maj = id.at(0).toUInt(&okMajor, 16);
+        const uint min = id.at(1).toUInt(&okMinor, 16);
+        const qulonglong inode = id.at(2).toULongLong(&okInode);
+        if (!okMajor || !okMinor || !okInode || maj != major(st.st_dev) || min != minor(st.st_dev)
+            || inode != qulonglong(st.st_ino))
+            continue;
+        bool okPid = false;
+        const qint64 pid = fields.at(4).toLongLong(&okPid);
+        if (okPid && pid > 0) {
+            if (isThisProcess(pid))
+                continue;
+            return describeHolder(pid, QString());
+        }
+        return QString();  // an open-file-description lock names no process
+    }
+#else
+    Q_UNUSED(device);
+#endif
+    return std::nullopt;
+}
+
+void removeDeadLocks(const QString &device, const QStringList &directories)
+{
+    const QStringList names = lockNames(device);
+    for (const QString &dir : directories) {
+        for (const QString &name : names) {
+            const QString path = QDir(dir).filePath(name);
+            const std::optional<LockInfo> lock = readLock(path);
+            if (lock && !isThisProcess(lock->pid) && !isOtherHost(*lock) && isDead(lock->pid))
+                QFile::remove(path);
+        }
+    }
+}
+
+QString programOf(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(comm.readAll().trimmed());
+}
+
+} // namespace PortLock
+
+std::optional<QString> portHolder(const QString &device, const QStringList &lockDirectories)
+{
+    if (std::optional<QString> holder = PortLock::lockFileHolder(device, lockDirectories))
+        return holder;
+    return PortLock::flockHolder(device);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Other programs' claims on a serial device. They are read, never changed or
+// removed, while the program that made them lives: lock files LCK..<name> in
+// the usual lock directories (ASCII PID as minicom and UUCP write it, a binary
+// PID, or Qt's pid / program / host lines), and a flock(2) or record lock held
+// on the device itself, as picocom takes.
+namespace PortLock {
+
+// The usual lock directories, and those QSerialPort may put its own lock in.
+QStringList systemDirectories();
+
+// The file names a lock of this device may have: LCK.. and the device's base
+// name, and Qt's form of its path, for the path as given and for the device a
+// link leads to.
+QStringList lockNames(const QString &device);
+
+// Who holds the device by a lock file in one of the directories: a live
+// process other than this one. A lock whose PID names no live process holds nothing.
+std::optional<QString> lockFileHolder(const QString &device, const QStringList &directories);
+
+// Who holds a flock(2) or a record lock on the device: a process other than this one.
+std::optional<QString> flockHolder(const QString &device);
+
+// Removes the lock files of this device left by processes that ended, so that
+// the next open can take the device; a lock of a live process, of another host,
+// or one that cannot be read is left as it is.
+void removeDeadLocks(const QString &device, const QStringList &directories);
+
+// The program name of a running process ("minicom"), empty when unknown.
+QString programOf(qint64 pid);
+
+} // namespace PortLock
+
+// The holder of the device when a live process other than this one holds it,
+// by a lock file or a lock on the device: "program (PID n)" or "PID n".
+std::optional<QString> portHolder(const QString &device,
+                                  const QStringList &lockDirectories = PortLock::systemDirectories());

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Why a serial device can or cannot be opened now.
+struct PortStatus
+{
+    enum class Kind { Free, Missing, NoPermission, InUse, Refused };
+    Kind kind = Kind::Free;
+    QString device;  // the path or system name
+    QString holder;  // InUse: who holds it where known, e.g. "minicom (PID 1234)"; empty when unknown
+    QString reason;  // the system's own words
+
+    // One short line in Russian for the operator, naming the device and, where
+    // there is one, what to do about it. The window and the companion program
+    // show this same text.
+    QString describe() const;
+};
