@@ -90,11 +90,7 @@ int main(int argc, char *argv[])
 
     Session session(options.port, values, log.isOpen() ? &log : nullptr, options.watch);
     StopSignals signals_;
-    QObject::connect(&signals_, &StopSignals::received, &session, [&session, &options](int) {
-        if (options.watch)
-            printErr(QStringLiteral("Остановка: после трекера, который сейчас настраивается…"));
-        session.stop();
-    });
+    QObject::connect(&signals_, &StopSignals::received, &session, &Session::stop);
     int status = Failure;
     QObject::connect(&session, &Session::done, &app, [&status](int s) {
         status = s;

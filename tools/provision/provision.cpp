@@ -1,6 +1,5 @@
 #include "provision.h"
 
-#include "link/portlock.h"
 #include "link/trackerline.h"
 
 #include <QCoreApplication>
@@ -122,6 +121,9 @@ QString Outcome::reason() const
     const QString sent = bytesSent > 0
         ? QStringLiteral(" (отправлено байт: %1, строка прервана)").arg(bytesSent)
         : QStringLiteral("; ничего не отправлено");
+    // The status names the device; the port as typed goes first when it differs (a link, COMn).
+    if (status.kind != PortStatus::Kind::Free && status.device == target.argument)
+        return text + sent;
     return QStringLiteral("%1: %2%3").arg(target.argument, text, sent);
 }
 
@@ -142,14 +144,7 @@ void TrackerJob::start()
     Outcome failed;
     failed.target = target_;
     failed.kind = Outcome::Kind::PortFailed;
-    // Another program's port is never opened, not even to be refused.
-    if (const std::optional<QString> holder = portHolder(target_.device)) {
-        failed.status.kind = PortStatus::Kind::InUse;
-        failed.status.device = target_.device;
-        failed.status.holder = *holder;
-        QMetaObject::invokeMethod(this, [this, failed] { end(failed); }, Qt::QueuedConnection);
-        return;
-    }
+    // The serial layer never opens a port another program holds; it says so in the status.
     const TrackerExchange::SendResult sent = TrackerExchange::send(comm_, target_.comNumber, values_);
     bytesSent_ = sent.bytesSent;
     if (!sent.ok) {
@@ -310,7 +305,7 @@ void Session::start()
             PortStatus missing;
             missing.kind = PortStatus::Kind::Missing;
             missing.device = argument_;
-            printErr(QStringLiteral("%1: %2; ничего не отправлено").arg(argument_, missing.describe()));
+            printErr(missing.describe() + QStringLiteral("; ничего не отправлено"));
             end(Failure);
             return;
         }
@@ -335,6 +330,8 @@ void Session::start()
 
 void Session::stop()
 {
+    if (watch_ && state_ == State::Configuring && !retry_.isActive() && !stopping_)
+        printErr(QStringLiteral("Остановка после трекера, который сейчас настраивается…"));
     stopping_ = true;
     if (state_ == State::Configuring && retry_.isActive()) {
         retry_.stop();
