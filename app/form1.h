@@ -66,10 +66,24 @@ private:
     void Timer1_Timer();
 
     void tell(const QString &text);
-    QLineEdit *boxOf(int valueIndex) const;
-    QString boxName(int valueIndex) const;
+
+    // Each edit box with the value it edits, its name in messages and its rule.
+    enum class Rule {
+        WithoutLeadingBlanks,       // value and box lose leading blanks
+        ValueWithoutLeadingBlanks,  // the value loses them, the box keeps showing them
+        Port,                       // the port rule, written back into the box
+    };
+    struct BoxRule
+    {
+        QLineEdit *box;
+        TrackerSettings::Field value;
+        const char *name;
+        Rule rule;
+    };
+    const BoxRule &boxOf(TrackerSettings::Field value) const;
 
     TrackerSettings values_;
+    std::array<BoxRule, TrackerSettings::FieldCount> boxes_{};
     QString PortNum;
     QByteArray TheData;
     QList<ProbedPort> probed_;
