@@ -1,5 +1,7 @@
 #include "fleetlog.h"
 
+#include "settings/bytetext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -156,7 +158,7 @@ QList<QByteArray> FleetLog::fields(const Row &row)
     QList<QByteArray> out{row.time.toUTC().toString(Qt::ISODate).toLatin1(), QFile::encodeName(row.port),
                           QFile::encodeName(row.device), row.imei, row.result.toUtf8()};
     for (const QString &value : shown.toList())
-        out.append(value.toLocal8Bit());
+        out.append(ByteText::encode(value));
     return out;
 }
 

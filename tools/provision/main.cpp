@@ -16,8 +16,9 @@ namespace {
 bool loadSettings(const Options &options, TrackerSettings *values)
 {
     const bool named = !options.settingsPath.isEmpty();
-    const QString path = named ? options.settingsPath : QString::fromLatin1(SettingsFile::FileName);
-    if (!SettingsFile::exists(path)) {
+    const QString file = named ? options.settingsPath : QString::fromLatin1(SettingsFile::FileName);
+    const QString path = SettingsFile::displayName(file);
+    if (!SettingsFile::exists(file)) {
         if (named) {
             printErr(QStringLiteral("Файл настроек %1 не найден; ничего не отправлено").arg(path));
             return false;
@@ -26,7 +27,7 @@ bool loadSettings(const Options &options, TrackerSettings *values)
         *values = TrackerSettings::defaults();
         return true;
     }
-    const SettingsFile::ReadResult read = SettingsFile::read(path);
+    const SettingsFile::ReadResult read = SettingsFile::read(file);
     if (!read.error.isEmpty()) {
         printErr(QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено").arg(path, read.error));
         return false;
@@ -42,11 +43,13 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     }
     static const char *const names[] = {"PhoneNum1", "PhoneNum2", "PhoneNum3", "GPRSAPN",
                                         "IPadres",   "MyPort",    "GPRSlogin", "GPRSpassword"};
-    const int unsendable = TrackerLine::unsendableValue(read.settings);
-    if (unsendable >= 0) {
+    if (const TrackerSettings::Field unsendable = TrackerLine::unsendableValue(read.settings)) {
+        int index = 0;
+        while (TrackerSettings::Fields[index] != unsendable)
+            ++index;
         printErr(QStringLiteral("Значение %1 в %2 содержит запятую или перевод строки: трекер принял бы "
                                 "следующие значения не на своих местах; ничего не отправлено")
-                     .arg(QLatin1String(names[unsendable]), path));
+                     .arg(QLatin1String(names[index]), path));
         return false;
     }
     *values = read.settings;
@@ -79,7 +82,7 @@ int main(int argc, char *argv[])
     TrackerSettings values;
     if (!loadSettings(options, &values))
         return Failure;
-    if (TrackerLine::unsendableValue(values) >= 0)
+    if (TrackerLine::unsendableValue(values))
         return Failure;
 
     FleetLog log;

@@ -1,6 +1,7 @@
 #include "provision.h"
 
 #include "link/trackerline.h"
+#include "settings/bytetext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +103,7 @@ QString Outcome::reason() const
 {
     switch (kind) {
     case Kind::Configured:
-        return QStringLiteral("IMEI %1").arg(QString::fromLocal8Bit(reply));
+        return QStringLiteral("IMEI %1").arg(ByteText::decode(reply));
     case Kind::NoAnswer:
         return QStringLiteral("%1: нет ответа трекера за %2 мс; проверьте подключение")
             .arg(target.argument)
@@ -387,7 +388,7 @@ void Session::onFinished(const Outcome &o)
     if (watch_) {
         printErr(ok ? QStringLiteral("[%1] %2: IMEI %3 — настроен")
                           .arg(ordinal_)
-                          .arg(o.target.argument, QString::fromLocal8Bit(o.reply))
+                          .arg(o.target.argument, ByteText::decode(o.reply))
                     : QStringLiteral("[%1] не настроен: %2").arg(ordinal_).arg(o.reason()));
     } else if (!ok) {
         printErr(o.reason());
@@ -397,7 +398,7 @@ void Session::onFinished(const Outcome &o)
         if (previous != seen_.constEnd())
             printErr(QStringLiteral("Внимание: IMEI %1 уже был у трекера [%2] — тот же трекер ещё раз "
                                     "или предыдущий не был отключён")
-                         .arg(QString::fromLocal8Bit(o.reply))
+                         .arg(ByteText::decode(o.reply))
                          .arg(*previous));
         else
             seen_.insert(o.reply, ordinal_);
@@ -414,7 +415,7 @@ void Session::onFinished(const Outcome &o)
         QString error;
         if (!log_->append(row, &error)) {
             printErr(QStringLiteral("Журнал %1: %2; запись о трекере %3 не сохранена, работа остановлена")
-                         .arg(log_->path(), error, ok ? QString::fromLocal8Bit(o.reply) : o.target.argument));
+                         .arg(log_->path(), error, ok ? ByteText::decode(o.reply) : o.target.argument));
             end(Failure);
             return;
         }

@@ -1,4 +1,5 @@
 #include "fleetlog.h"
+#include "settings/bytetext.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ private slots:
     void quoting();
     void passwordHidden_data();
     void passwordHidden();
+    void valuesKeptByteForByte();
     void appendsToWhatIsThere_data();
     void appendsToWhatIsThere();
     void refusesWhatIsNoFile_data();
@@ -97,6 +99,18 @@ void TestFleetLog::passwordHidden()
     QCOMPARE(fields.size(), 13);
     QCOMPARE(fields.last(), shown);
     QVERIFY(!FleetLog::line(fields).contains("s3cr"));
+}
+
+void TestFleetLog::valuesKeptByteForByte()
+{
+    // A login in an 8-bit code page (CP1251 "логин") as the settings reader keeps it.
+    const QByteArray cp1251("\xeb\xee\xe3\xe8\xed");
+    FleetLog::Row r = row();
+    r.values.GPRSlogin = ByteText::decode(cp1251);
+    r.values.GPRSAPN = QStringLiteral("точка");
+    const QList<QByteArray> fields = FleetLog::fields(r);
+    QCOMPARE(fields.at(11), cp1251);
+    QCOMPARE(fields.at(8), QByteArray("\xd1\x82\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0"));
 }
 
 void TestFleetLog::appendsToWhatIsThere_data()
