@@ -1,0 +1,185 @@
+#include "fleetlog.h"
+
+#include "settings/bytetext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Writes everything or reports how far it got.
+bool writeAll(int fd, const QByteArray &bytes, int *error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        if (n == 0) {
+            *error = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Holds an exclusive lock on the file while a row goes in.
+class Locked
+{
+public:
+    explicit Locked(int fd) : fd_(fd)
+    {
+        while ((ok_ = ::flock(fd_, LOCK_EX) == 0) == false && errno == EINTR) {
+        }
+    }
+    ~Locked()
+    {
+        if (ok_)
+            ::flock(fd_, LOCK_UN);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_;
+    bool ok_ = false;
+};
+
+} // namespace
+
+FleetLog::~FleetLog()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool FleetLog::open(const QString &path, QString *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const bool existed = QFileInfo(path).exists();
+    // Read as well as append: the last byte tells whether the file ends its line.
+    // Non-blocking for the open alone: a FIFO must fail or be refused, not hang.
+    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? QStringLiteral("это каталог") : QStringLiteral("это не обычный файл");
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!existed) {
+        // A new file's name must survive a power cut as well as its rows.
+        const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+        const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+    fd_ = fd;
+    path_ = path;
+    return true;
+}
+
+bool FleetLog::append(const Row &row, QString *error)
+{
+    if (fd_ < 0) {
+        *error = QStringLiteral("журнал не открыт");
+        return false;
+    }
+    const Locked lock(fd_);
+    if (!lock.ok()) {
+        *error = systemError(errno);
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    const off_t before = st.st_size;
+    QByteArray bytes;
+    if (before == 0) {
+        bytes = line(header());
+    } else {
+        // A file whose last line was left open by some other writer: start a line of our own.
+        char last = '\n';
+        if (::pread(fd_, &last, 1, before - 1) == 1 && last != '\n')
+            bytes = "\r\n";
+    }
+    bytes += line(fields(row));
+    int failure = 0;
+    if (!writeAll(fd_, bytes, &failure)) {
+        // Take back the piece that went in; under the lock nobody appended after it.
+        if (::ftruncate(fd_, before) != 0)
+            *error = QStringLiteral("%1; the end of the file may hold part of a row").arg(systemError(failure));
+        else
+            *error = systemError(failure);
+        return false;
+    }
+    if (::fsync(fd_) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    return true;
+}
+
+QList<QByteArray> FleetLog::header()
+{
+    return {"time", "port", "device", "imei", "result", "PhoneNum1", "PhoneNum2", "PhoneNum3",
+            "GPRSAPN", "IPadres", "MyPort", "GPRSlogin", "GPRSpassword"};
+}
+
+QList<QByteArray> FleetLog::fields(const Row &row)
+{
+    TrackerSettings shown = row.values;
+    // An empty password stays visibly empty; any other is hidden.
+    if (!shown.GPRSpassword.isEmpty())
+        shown.GPRSpassword = QStringLiteral("***");
+    // The IMEI and the values as bytes, as they went over the line.
+    QList<QByteArray> out{row.time.toUTC().toString(Qt::ISODate).toLatin1(), QFile::encodeName(row.port),
+                          QFile::encodeName(row.device), row.imei, row.result.toUtf8()};
+    for (const QString &value : shown.toList())
+        out.append(ByteText::encode(value));
+    return out;
+}
+
+QByteArray FleetLog::quote(const QByteArray &field)
+{
+    // Stored values are kept exactly: a leading = + - @ is not prefixed,
+    // since phone numbers start with + and the log records what was sent.
+    if (!field.contains(',') && !field.contains('"') && !field.contains('\r') && !field.contains('\n'))
+        return field;
+    QByteArray quoted = field;
+    quoted.replace("\"", "\"\"");
+    return '"' + quoted + '"';
+}
+
+QByteArray FleetLog::line(const QList<QByteArray> &fields)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += quote(fields.at(i));
+    }
+    return out + "\r\n";
+}

@@ -1,0 +1,105 @@
+// velmora-provision: configures trackers from the command line with the
+// window's own line, judgement and settings file, for a batch of trackers.
+#include "options.h"
+#include "provision.h"
+
+#include "link/trackerline.h"
+#include "settings/settingsfile.h"
+
+#include <QCoreApplication>
+
+using namespace Provision;
+
+namespace {
+
+// The settings to send, or the reason they cannot be used.
+bool loadSettings(const Options &options, TrackerSettings *values)
+{
+    const bool named = !options.settingsPath.isEmpty();
+    const QString file = named ? options.settingsPath : QString::fromLatin1(SettingsFile::FileName);
+    const QString path = SettingsFile::displayName(file);
+    if (!SettingsFile::exists(file)) {
+        if (named) {
+            printErr(QStringLiteral("Файл настроек %1 не найден; ничего не отправлено").arg(path));
+            return false;
+        }
+        printErr(QStringLiteral("Файла %1 нет: отправляются значения по умолчанию").arg(path));
+        *values = TrackerSettings::defaults();
+        return true;
+    }
+    const SettingsFile::ReadResult read = SettingsFile::read(file);
+    if (!read.error.isEmpty()) {
+        printErr(QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено").arg(path, read.error));
+        return false;
+    }
+    // The window shows what it read before anyone presses Save; here nobody
+    // sees the values, so a file cut short is not filled up with defaults.
+    if (read.valuesRead < TrackerSettings::FieldCount) {
+        printErr(QStringLiteral("В файле настроек %1 значений %2 из %3; ничего не отправлено")
+                     .arg(path)
+                     .arg(read.valuesRead)
+                     .arg(TrackerSettings::FieldCount));
+        return false;
+    }
+    static const char *const names[] = {"PhoneNum1", "PhoneNum2", "PhoneNum3", "GPRSAPN",
+                                        "IPadres",   "MyPort",    "GPRSlogin", "GPRSpassword"};
+    if (const TrackerSettings::Field unsendable = TrackerLine::unsendableValue(read.settings)) {
+        int index = 0;
+        while (TrackerSettings::Fields[index] != unsendable)
+            ++index;
+        printErr(QStringLiteral("Значение %1 в %2 содержит запятую или перевод строки: трекер принял бы "
+                                "следующие значения не на своих местах; ничего не отправлено")
+                     .arg(QLatin1String(names[index]), path));
+        return false;
+    }
+    *values = read.settings;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-provision"));
+
+    Options options;
+    QString error, help;
+    if (!parseOptions(QCoreApplication::arguments(), &options, &error, &help)) {
+        printErr(QStringLiteral("velmora-provision: %1 (--help — справка)").arg(error));
+        return Failure;
+    }
+    if (options.help) {
+        printOut(help.toLocal8Bit().trimmed());
+        return 0;
+    }
+    if (options.list) {
+        for (const QString &line : portListing())
+            printOut(line.toLocal8Bit());
+        return 0;
+    }
+
+    TrackerSettings values;
+    if (!loadSettings(options, &values))
+        return Failure;
+    if (TrackerLine::unsendableValue(values))
+        return Failure;
+
+    FleetLog log;
+    if (!options.logPath.isEmpty() && !log.open(options.logPath, &error)) {
+        printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
+        return Failure;
+    }
+
+    Session session(options.port, values, log.isOpen() ? &log : nullptr, options.watch);
+    StopSignals signals_;
+    QObject::connect(&signals_, &StopSignals::received, &session, &Session::stop);
+    int status = Failure;
+    QObject::connect(&session, &Session::done, &app, [&status](int s) {
+        status = s;
+        QCoreApplication::exit(s);
+    });
+    QMetaObject::invokeMethod(&session, &Session::start, Qt::QueuedConnection);
+    app.exec();
+    return status;
+}

@@ -1,0 +1,205 @@
+#include "fleetlog.h"
+#include "settings/bytetext.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+// The fleet log on its own: RFC 4180 quoting, the header only in a new or
+// empty file, appending without ever truncating, and no half row left behind
+// when the disk refuses the write.
+class TestFleetLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quoting_data();
+    void quoting();
+    void passwordHidden_data();
+    void passwordHidden();
+    void valuesKeptByteForByte();
+    void appendsToWhatIsThere_data();
+    void appendsToWhatIsThere();
+    void refusesWhatIsNoFile_data();
+    void refusesWhatIsNoFile();
+    void writeCutShortLeavesNoHalfRow();
+
+private:
+    static FleetLog::Row row(const QByteArray &imei = "356938035643809")
+    {
+        FleetLog::Row r;
+        r.time = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 7), Qt::UTC);
+        r.port = QStringLiteral("/dev/ttyUSB0");
+        r.device = QStringLiteral("/dev/ttyUSB0");
+        r.imei = imei;
+        r.result = QStringLiteral("ok");
+        r.values = TrackerSettings::defaults();
+        return r;
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void write(const QString &path, const QByteArray &content)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+    }
+};
+
+static const QByteArray Header =
+    "time,port,device,imei,result,PhoneNum1,PhoneNum2,PhoneNum3,GPRSAPN,IPadres,MyPort,GPRSlogin,GPRSpassword\r\n";
+static const QByteArray DefaultRow =
+    "2024-05-01T10:00:07Z,/dev/ttyUSB0,/dev/ttyUSB0,356938035643809,ok,111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,***\r\n";
+
+void TestFleetLog::quoting_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << QByteArray("internet") << QByteArray("internet");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("comma") << QByteArray("a,b") << QByteArray("\"a,b\"");
+    QTest::newRow("quote") << QByteArray("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
+    QTest::newRow("CR") << QByteArray("a\rb") << QByteArray("\"a\rb\"");
+    QTest::newRow("LF") << QByteArray("a\nb") << QByteArray("\"a\nb\"");
+    // Kept as stored: a phone number starts with +, and the log records what was sent.
+    QTest::newRow("leading plus") << QByteArray("+380501112233") << QByteArray("+380501112233");
+    QTest::newRow("leading equals") << QByteArray("=1+1") << QByteArray("=1+1");
+    QTest::newRow("8-bit") << QByteArray("\xd0\xbb\xff") << QByteArray("\xd0\xbb\xff");
+}
+
+void TestFleetLog::quoting()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, written);
+    QCOMPARE(FleetLog::quote(field), written);
+}
+
+void TestFleetLog::passwordHidden_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("a password") << QStringLiteral("s3cr,et") << QByteArray("***");
+    QTest::newRow("none") << QString() << QByteArray();
+}
+
+void TestFleetLog::passwordHidden()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, shown);
+    FleetLog::Row r = row();
+    r.values.GPRSpassword = password;
+    const QList<QByteArray> fields = FleetLog::fields(r);
+    QCOMPARE(fields.size(), 13);
+    QCOMPARE(fields.last(), shown);
+    QVERIFY(!FleetLog::line(fields).contains("s3cr"));
+}
+
+void TestFleetLog::valuesKeptByteForByte()
+{
+    // A login in an 8-bit code page (CP1251 "логин") as the settings reader keeps it.
+    const QByteArray cp1251("\xeb\xee\xe3\xe8\xed");
+    FleetLog::Row r = row();
+    r.values.GPRSlogin = ByteText::decode(cp1251);
+    r.values.GPRSAPN = QStringLiteral("точка");
+    const QList<QByteArray> fields = FleetLog::fields(r);
+    QCOMPARE(fields.at(11), cp1251);
+    QCOMPARE(fields.at(8), QByteArray("\xd1\x82\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0"));
+}
+
+void TestFleetLog::appendsToWhatIsThere_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("new file: header") << false << QByteArray() << Header + DefaultRow;
+    QTest::newRow("empty file: header") << true << QByteArray() << Header + DefaultRow;
+    QTest::newRow("rows there: appended, no header") << true << Header + DefaultRow << Header + DefaultRow + DefaultRow;
+    QTest::newRow("some other file: kept whole") << true << QByteArray("notes\r\n") << QByteArray("notes\r\n") + DefaultRow;
+    QTest::newRow("last line left open: a line of its own")
+        << true << QByteArray("notes") << QByteArray("notes\r\n") + DefaultRow;
+}
+
+void TestFleetLog::appendsToWhatIsThere()
+{
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fleet.csv"));
+    if (exists)
+        write(path, before);
+    FleetLog log;
+    QString error;
+    QVERIFY2(log.open(path, &error), qPrintable(error));
+    QVERIFY2(log.append(row(), &error), qPrintable(error));
+    QCOMPARE(read(path), after);
+    // A second log on the same file (another run) only adds its row.
+    FleetLog again;
+    QVERIFY(again.open(path, &error));
+    QVERIFY(again.append(row(), &error));
+    QCOMPARE(read(path), after + DefaultRow);
+}
+
+void TestFleetLog::refusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory") << "dir";
+    QTest::newRow("FIFO without a reader") << "fifo";
+    QTest::newRow("missing directory") << "missing";
+}
+
+void TestFleetLog::refusesWhatIsNoFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("fleet.csv"));
+    if (kind == QLatin1String("dir"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("fleet.csv")));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        path = dir.filePath(QStringLiteral("no/fleet.csv"));
+    FleetLog log;
+    QString error;
+    QVERIFY(!log.open(path, &error));  // and does not hang on the FIFO
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!log.isOpen());
+}
+
+void TestFleetLog::writeCutShortLeavesNoHalfRow()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fleet.csv"));
+    const QByteArray before = Header + DefaultRow;
+    write(path, before);
+    FleetLog log;
+    QString error;
+    QVERIFY(log.open(path, &error));
+
+    rlimit previous{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = rlim_t(before.size() + 20);  // room for part of a row only
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool appended = log.append(row("356938035643810"), &error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!appended);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(read(path), before);
+    // And the log goes on once there is room again.
+    QVERIFY(log.append(row(), &error));
+    QCOMPARE(read(path), before + DefaultRow);
+}
+
+QTEST_GUILESS_MAIN(TestFleetLog)
+#include "tst_fleetlog.moc"

@@ -1,0 +1,402 @@
+#include "tools/simtracker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The program as the technician runs it: exit status, standard output and
+// error, the log, and what the simulated tracker received. Each tracker sits
+// on a pseudo-terminal reached through a link in the test's own directory.
+class TestProvision : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void oneTracker_data();
+    void oneTracker();
+    void secondRunAppendsWithoutHeader();
+    void refusedSettings_data();
+    void refusedSettings();
+    void failingFileOrPort_data();
+    void failingFileOrPort();
+    void portHeldByAnotherProgram();
+    void watch_data();
+    void watch();
+    void stopSignal_data();
+    void stopSignal();
+
+private:
+    struct Run
+    {
+        int status = -1;
+        QByteArray out, err;
+    };
+    QString path(const QString &name) const { return dir->filePath(name); }
+    QString link() const { return path(QStringLiteral("tracker")); }
+    // A new simulated tracker, plugged in at the link.
+    SimTracker *plug(const SimTracker::Options &options)
+    {
+        trackers.push_back(std::make_unique<SimTracker>());
+        SimTracker *t = trackers.back().get();
+        t->setOptions(options);
+        QString error;
+        if (!t->openPty(&error))
+            qFatal("no pseudo-terminal: %s", qPrintable(error));
+        if (::symlink(QFile::encodeName(t->devicePath()).constData(), QFile::encodeName(link()).constData()) != 0)
+            qFatal("no link");
+        return t;
+    }
+    void unplug(SimTracker *t)
+    {
+        ::unlink(QFile::encodeName(link()).constData());
+        t->vanish();
+    }
+    void start(QProcess &p, const QStringList &arguments)
+    {
+        p.setWorkingDirectory(dir->path());
+        p.setProgram(QStringLiteral(VELMORA_PROVISION));
+        p.setArguments(arguments);
+        p.start();
+        QVERIFY(p.waitForStarted());
+    }
+    // Runs to the end while the test's trackers keep serving.
+    Run run(const QStringList &arguments)
+    {
+        QProcess p;
+        start(p, arguments);
+        QSignalSpy finished(&p, &QProcess::finished);
+        if (!finished.wait(15000)) {
+            p.kill();
+            p.waitForFinished();
+            qWarning("velmora-provision did not end");
+            return {};
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                p.readAllStandardError()};
+    }
+    QList<QList<QByteArray>> logRows(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray all = f.readAll();
+        if (!all.isEmpty() && !all.endsWith("\r\n"))
+            qWarning("log ends in the middle of a row");
+        QList<QList<QByteArray>> rows;
+        for (const QByteArray &line : all.split('\n')) {
+            if (!line.isEmpty())
+                rows.append(line.chopped(line.endsWith('\r') ? 1 : 0).split(','));
+        }
+        return rows;
+    }
+    void writeFile(const QString &name, const QByteArray &content)
+    {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::vector<std::unique_ptr<SimTracker>> trackers;
+};
+
+void TestProvision::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TestProvision::cleanup()
+{
+    trackers.clear();
+    dir.reset();
+}
+
+void TestProvision::oneTracker_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QByteArray>("imei");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");   // on standard error
+    QTest::addColumn<QByteArray>("result");  // in the log
+
+    const int Imei = int(SimTracker::Reply::Imei);
+    QTest::newRow("answering") << Imei << QByteArray("356938035643809") << 1 << 0 << QString() << QByteArray("ok");
+    QTest::newRow("answering in three pieces") << Imei << QByteArray("356938035643809") << 3 << 0 << QString() << QByteArray("ok");
+    QTest::newRow("silent") << int(SimTracker::Reply::Silence) << QByteArray() << 1 << 1
+                            << QStringLiteral("нет ответа трекера за 500 мс") << QByteArray("no-answer");
+    QTest::newRow("short") << Imei << QByteArray("35693803564380") << 1 << 1
+                           << QStringLiteral("ответ длиной 14 вместо 15") << QByteArray("wrong-length:14");
+    QTest::newRow("IMEI and CR LF") << int(SimTracker::Reply::ImeiCrLf) << QByteArray("356938035643809") << 1 << 1
+                                    << QStringLiteral("ответ длиной 17 вместо 15") << QByteArray("wrong-length:17");
+    // The line sent is 51 bytes.
+    QTest::newRow("echoing") << int(SimTracker::Reply::Echo) << QByteArray() << 1 << 1
+                             << QStringLiteral("ответ длиной 51 вместо 15") << QByteArray("wrong-length:51");
+}
+
+void TestProvision::oneTracker()
+{
+    QFETCH(int, reply);
+    QFETCH(QByteArray, imei);
+    QFETCH(int, pieces);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QFETCH(QByteArray, result);
+
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply(reply);
+    if (!imei.isEmpty())
+        options.imei = imei;
+    options.pieces = pieces;
+    options.pauseMs = 40;
+    SimTracker *tracker = plug(options);
+    writeFile(QStringLiteral("Quorvel.ini"), "+380501112233,2,3,apn,10.0.0.9,9000,login,secret\r\n");
+
+    const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QCOMPARE(r.status, status);
+    QCOMPARE(tracker->lines(), QList<QByteArray>{"!+380501112233,2,3,apn,10.0.0.9,9000,login,secret\r\n"});
+    if (status == 0) {
+        QCOMPARE(r.out, imei + '\n');
+        QCOMPARE(r.err, QByteArray());
+    } else {
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(QString::fromUtf8(r.err).contains(reason), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);  // one line
+    }
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).at(0), QByteArray("time"));
+    const QList<QByteArray> row = rows.at(1);
+    QCOMPARE(row.size(), 13);
+    QVERIFY(QDateTime::fromString(QString::fromLatin1(row.at(0)), Qt::ISODate).isValid());
+    QVERIFY(row.at(0).endsWith('Z'));
+    QCOMPARE(row.at(1), QFile::encodeName(link()));
+    QCOMPARE(row.at(2), QFile::encodeName(tracker->devicePath()));
+    QCOMPARE(row.at(3), status == 0 ? imei : QByteArray());
+    QCOMPARE(row.at(4), result);
+    QCOMPARE(row.mid(5), (QList<QByteArray>{"+380501112233", "2", "3", "apn", "10.0.0.9", "9000", "login", "***"}));
+}
+
+void TestProvision::secondRunAppendsWithoutHeader()
+{
+    SimTracker::Options options;
+    plug(options);
+    QCOMPARE(run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()}).status, 0);
+    const QByteArray first = [&] { QFile f(path(QStringLiteral("fleet.csv"))); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QCOMPARE(run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()}).status, 0);
+    QFile f(path(QStringLiteral("fleet.csv")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray both = f.readAll();
+    QVERIFY(both.startsWith(first));
+    QCOMPARE(both.count("time,port,device"), 1);
+    QCOMPARE(logRows(path(QStringLiteral("fleet.csv"))).size(), 3);
+}
+
+void TestProvision::refusedSettings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("named");  // what standard error names
+    QTest::newRow("quoted comma in the APN") << QByteArray("1,2,3,\"inter,net\",10.0.0.9,9000,l,p\r\n") << QStringLiteral("GPRSAPN");
+    QTest::newRow("quoted line break in the password") << QByteArray("1,2,3,apn,10.0.0.9,9000,l,\"p\r\nq\"\r\n") << QStringLiteral("GPRSpassword");
+    QTest::newRow("cut short: three values") << QByteArray("1,2,3\r\n") << QStringLiteral("3 из 8");
+    QTest::newRow("empty file") << QByteArray() << QStringLiteral("0 из 8");
+}
+
+void TestProvision::refusedSettings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, named);
+    SimTracker *tracker = plug({});
+    writeFile(QStringLiteral("fleet.ini"), content);
+    const Run r = run({QStringLiteral("--settings"), QStringLiteral("fleet.ini"), QStringLiteral("--log"),
+                       QStringLiteral("fleet.csv"), link()});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(QString::fromUtf8(r.err).contains(named), r.err.constData());
+    QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("fleet.ini")));
+    QTest::qWait(100);  // the tracker's end is read on this event loop: let anything sent arrive
+    QVERIFY(tracker->lines().isEmpty());
+    QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+void TestProvision::failingFileOrPort_data()
+{
+    QTest::addColumn<QString>("setup");  // what stands where
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    const QString port = QStringLiteral("tracker");
+    QTest::newRow("settings file is a directory") << "dir:fleet.ini" << QStringList{"--settings", "fleet.ini", port} << "fleet.ini";
+    QTest::newRow("settings file is a FIFO") << "fifo:fleet.ini" << QStringList{"--settings", "fleet.ini", port} << "fleet.ini";
+    QTest::newRow("named settings file missing") << "" << QStringList{"--settings", "fleet.ini", port} << "fleet.ini";
+    QTest::newRow("log is a directory") << "dir:fleet.csv" << QStringList{"--log", "fleet.csv", port} << "fleet.csv";
+    QTest::newRow("log is a FIFO") << "fifo:fleet.csv" << QStringList{"--log", "fleet.csv", port} << "fleet.csv";
+    QTest::newRow("log in a missing directory") << "" << QStringList{"--log", "no/fleet.csv", port} << "no/fleet.csv";
+    QTest::newRow("port does not exist") << "" << QStringList{"--log", "fleet.csv", "ttyNONE"} << "ttyNONE";
+    QTest::newRow("port is a dangling link") << "dangling:ttyGONE" << QStringList{"--log", "fleet.csv", "ttyGONE"} << "ttyGONE";
+    QTest::newRow("COM number the system lacks") << "" << QStringList{"COM999"} << "COM999";
+    QTest::newRow("no port") << "" << QStringList{} << "порт";
+    QTest::newRow("two ports") << "" << QStringList{port, port} << "один порт";
+}
+
+void TestProvision::failingFileOrPort()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    SimTracker *tracker = plug({});
+    const QString what = setup.section(QLatin1Char(':'), 1);
+    const QByteArray where = QFile::encodeName(path(what));
+    if (setup.startsWith(QLatin1String("dir:")))
+        QVERIFY(QDir(dir->path()).mkdir(what));
+    else if (setup.startsWith(QLatin1String("fifo:")))
+        QCOMPARE(::mkfifo(where.constData(), 0600), 0);
+    else if (setup.startsWith(QLatin1String("dangling:")))
+        QCOMPARE(::symlink("/dev/pts/nonexistent-for-test", where.constData()), 0);
+
+    const Run r = run(arguments);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(QString::fromUtf8(r.err).contains(named), r.err.constData());
+    QTest::qWait(100);
+    QVERIFY(tracker->lines().isEmpty());
+    if (!setup.startsWith(QLatin1String("dir:")) && !setup.startsWith(QLatin1String("fifo:")))
+        QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))) || QFileInfo(path(QStringLiteral("fleet.csv"))).size() == 0);
+}
+
+void TestProvision::portHeldByAnotherProgram()
+{
+    SimTracker *tracker = plug({});
+    // This test process holds the device the way terminal programs do.
+    const int fd = ::open(QFile::encodeName(tracker->devicePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    ::close(fd);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(QString::number(QCoreApplication::applicationPid())), r.err.constData());
+    QTest::qWait(100);
+    QVERIFY(tracker->lines().isEmpty());
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.at(1).at(4).startsWith("port-error"));
+}
+
+void TestProvision::watch_data()
+{
+    QTest::addColumn<QList<QByteArray>>("imeis");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("three trackers") << QList<QByteArray>{"356938035643809", "356938035643810", "356938035643811"} << 0;
+    QTest::newRow("the first again") << QList<QByteArray>{"356938035643809", "356938035643810", "356938035643809"} << 1;
+}
+
+void TestProvision::watch()
+{
+    QFETCH(QList<QByteArray>, imeis);
+    QFETCH(int, warnings);
+
+    QProcess p;
+    QByteArray out, err;
+    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+    start(p, {QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание трекера"), 10000);
+
+    QByteArray expectedOut;
+    for (int i = 0; i < imeis.size(); ++i) {
+        SimTracker::Options options;
+        options.imei = imeis.at(i);
+        SimTracker *t = plug(options);
+        expectedOut += imeis.at(i) + '\n';
+        QTRY_COMPARE_WITH_TIMEOUT(out, expectedOut, 10000);
+        QCOMPARE(t->lines().size(), 1);
+        unplug(t);
+        QTRY_COMPARE_WITH_TIMEOUT(err.count("Трекер отключён"), i + 1, 10000);
+    }
+    QCOMPARE(err.count("Внимание: IMEI"), warnings);
+
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    err += p.readAllStandardError();
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено %1, не настроено 0.").arg(imeis.size()).toUtf8()), err.constData());
+
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), imeis.size() + 1);
+    for (int i = 0; i < imeis.size(); ++i) {
+        QCOMPARE(rows.at(i + 1).at(3), imeis.at(i));
+        QCOMPARE(rows.at(i + 1).at(4), QByteArray("ok"));
+    }
+}
+
+void TestProvision::stopSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("inHand");  // sent while a tracker is being configured
+    QTest::newRow("SIGTERM while waiting") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT while waiting") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM with a tracker in hand") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT with a tracker in hand") << int(SIGINT) << true;
+}
+
+void TestProvision::stopSignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, inHand);
+
+    QProcess p;
+    QByteArray out, err;
+    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+    start(p, {QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание трекера"), 10000);
+
+    // One tracker done and unplugged first, so the log holds a finished row either way.
+    SimTracker *first = plug({});
+    QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643809\n"), 10000);
+    unplug(first);
+    QTRY_COMPARE_WITH_TIMEOUT(err.count("Трекер отключён"), 1, 10000);
+
+    int expected = 1;
+    if (inHand) {
+        SimTracker::Options options;
+        options.imei = "356938035643810";
+        options.delayMs = 200;  // the answer comes after the signal
+        SimTracker *second = plug(options);
+        QSignalSpy line(second, &SimTracker::lineReceived);
+        QVERIFY(line.wait(10000));
+        ::kill(pid_t(p.processId()), signalNumber);
+        expected = 2;
+    } else {
+        ::kill(pid_t(p.processId()), signalNumber);
+    }
+    QSignalSpy finished(&p, &QProcess::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено %1, не настроено 0.").arg(expected).toUtf8()), err.constData());
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), expected + 1);
+    for (int i = 1; i <= expected; ++i) {
+        QCOMPARE(rows.at(i).size(), 13);
+        QCOMPARE(rows.at(i).at(4), QByteArray("ok"));
+    }
+    if (inHand)
+        QCOMPARE(rows.at(2).at(3), QByteArray("356938035643810"));
+}
+
+QTEST_GUILESS_MAIN(TestProvision)
+#include "tst_provision.moc"
