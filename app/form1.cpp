@@ -99,7 +99,7 @@ Form1::Form1(const PortMap &ports, QWidget *parent)
     buildWindow();
     bindEditingRules();
 
-    Timer1.setInterval(2000);
+    Timer1.setInterval(2000);  // the design interval; Save sets the reply window before each start
     Timer1.setSingleShot(true);  // one Save, one judgement
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
@@ -112,7 +112,7 @@ Form1::Form1(const PortMap &ports, QWidget *parent)
 
     loadSettings();
     fillBoxes();
-    discoverPorts();
+    listPorts();
 }
 
 Form1::~Form1() = default;
@@ -257,7 +257,7 @@ void Form1::loadSettings()
     const SettingsFile::ReadResult read = SettingsFile::read();
     values_ = read.settings;
     if (!read.error.isEmpty()) {
-        startupNotice_ = tr("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
+        startupNotice_ = QStringLiteral("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
                             "умолчанию; кнопка Exit запишет их в этот файл.")
                              .arg(SettingsFile::displayName(), read.error);
     }
@@ -271,7 +271,7 @@ void Form1::fillBoxes()
         b.box->setText(loaded.*b.value);
 }
 
-void Form1::discoverPorts()
+void Form1::listPorts()
 {
     probed_ = ::discoverPorts(MSComm1);
     for (const ProbedPort &probed : std::as_const(probed_)) {
@@ -328,7 +328,7 @@ void Form1::Command2_Click()
     // A value holding a comma or a line break would shift every later value
     // on the line, and the tracker would still answer: refuse, send nothing.
     if (const TrackerSettings::Field unsendable = TrackerLine::unsendableValue(values_)) {
-        tell(tr("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
+        tell(QStringLiteral("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
                 "значения не на своих местах. Исправьте поле; ничего не отправлено.")
                  .arg(QLatin1String(boxOf(unsendable).name)));
         boxOf(unsendable).box->setFocus();
@@ -346,10 +346,10 @@ void Form1::Command2_Click()
     if (!sent.ok) {
         // The port is closed again; no timer starts.
         if (sent.status.kind != PortStatus::Kind::Free) {
-            tell(tr("Не удалось открыть порт %1: %2. Ничего не отправлено.")
+            tell(QStringLiteral("Не удалось открыть порт %1: %2. Ничего не отправлено.")
                      .arg(MSComm::comName(port), sent.status.describe()));
         } else {
-            tell(tr("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
+            tell(QStringLiteral("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
                      .arg(MSComm::comName(port))
                      .arg(sent.bytesSent)
                      .arg(sent.bytesTotal)
@@ -368,6 +368,7 @@ void Form1::Command2_Click()
     if (saveHadFocus_)
         Command2->clearFocus();
     Command2->setEnabled(false);
+    // Here the reply window replaces the timer's design interval of 2000 ms.
     Timer1.setInterval(TrackerLine::ReplyWindowMs);
     Timer1.start();
 }
@@ -410,7 +411,7 @@ void Form1::Command3_Click()
     Timer1.stop();  // Exit judges no answer
     QString error;
     if (!SettingsFile::write(values_, &error)) {
-        tell(tr("Не удалось сохранить настройки в файл «%1»: %2. Настройки не сохранены.")
+        tell(QStringLiteral("Не удалось сохранить настройки в файл «%1»: %2. Настройки не сохранены.")
                  .arg(SettingsFile::displayName(), error));
     }
     if (MSComm1.portOpen())

@@ -44,6 +44,9 @@ public:
     // the application's, so that no other face is matched at start-up.
     static QFont dialogFont();
 
+    // The program speaks one language: its texts are literals, not tr(), so
+    // that no translation or locale can change the captions and messages the
+    // operators know.
     inline static const QString ConnectionMessage = QStringLiteral(
         "Нет связи, проверьте подключение устройства. Номер СОМ-порта не должен быть более 9");
     inline static const QString WebAddress = QStringLiteral("velmora.example");
@@ -63,7 +66,7 @@ private:
     void bindEditingRules();
     void loadSettings();
     void fillBoxes();
-    void discoverPorts();
+    void listPorts();  // start-up: probe COM1 to COM9 and fill the selector
 
     void Command2_Click();
     void Command3_Click();

@@ -101,7 +101,7 @@ void MSComm::setSettings(const QString &settings)
 {
     LineParameters p;
     if (!parseLineParameters(settings, &p)) {
-        fail(tr("invalid line parameters \"%1\"").arg(settings));
+        fail(QStringLiteral("invalid line parameters \"%1\"").arg(settings));
         return;
     }
     settings_ = settings;
@@ -115,11 +115,11 @@ void MSComm::setSettings(const QString &settings)
 void MSComm::setCommPort(int comNumber)
 {
     if (port_.isOpen()) {
-        fail(tr("the port number cannot change while the port is open"));
+        fail(QStringLiteral("the port number cannot change while the port is open"));
         return;
     }
     if (comNumber < 0) {
-        fail(tr("invalid port number %1").arg(comNumber));
+        fail(QStringLiteral("invalid port number %1").arg(comNumber));
         return;
     }
     commPort_ = comNumber;
@@ -133,7 +133,7 @@ void MSComm::setRThreshold(int threshold)
 void MSComm::setInBufferSize(int size)
 {
     if (port_.isOpen()) {
-        fail(tr("the receive buffer cannot change while the port is open"));
+        fail(QStringLiteral("the receive buffer cannot change while the port is open"));
         return;
     }
     inBufferSize_ = qMax(1, size);
@@ -163,7 +163,7 @@ void MSComm::setPortOpen(bool open)
         return;
     }
     if (port_.isOpen()) {
-        fail(tr("%1 is already open").arg(comName(commPort_)));
+        fail(QStringLiteral("%1 is already open").arg(comName(commPort_)));
         return;
     }
     openStatus_ = PortStatus();
@@ -178,7 +178,7 @@ void MSComm::openDevice()
     if (commPort_ == 0 || !map_.contains(commPort_)) {
         status.kind = PortStatus::Kind::Missing;
         status.device = comName(commPort_);
-        status.reason = tr("%1 does not exist").arg(comName(commPort_));
+        status.reason = QStringLiteral("%1 does not exist").arg(comName(commPort_));
         return;
     }
     const QString device = map_.entry(commPort_).device;
@@ -245,7 +245,7 @@ void MSComm::openDevice()
 void MSComm::setOutput(const QByteArray &bytes)
 {
     if (!port_.isOpen()) {
-        fail(tr("the port is not open"));
+        fail(QStringLiteral("the port is not open"));
         return;
     }
 #ifdef Q_OS_UNIX
