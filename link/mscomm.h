@@ -35,18 +35,18 @@ public:
 
     // 0: no receive notifications; n: onComm whenever n or more bytes wait.
     void setRThreshold(int threshold);
-    int rThreshold() const { return rThreshold_; }
 
     // Bytes held for the program between reads; set while closed.
     void setInBufferSize(int size);
     int inBufferSize() const { return inBufferSize_; }
 
-    void setInputMode(InputMode mode) { inputMode_ = mode; }
-    InputMode inputMode() const { return inputMode_; }
+    // Text mode is the only one the tracker link uses, and input() hands over
+    // the received bytes as they are, one byte a character: the call the Save
+    // sequence makes is kept, and there is nothing to record.
+    void setInputMode(InputMode) {}
 
     // How many bytes input() takes at most; 0 takes everything buffered.
     void setInputLen(int length);
-    int inputLen() const { return inputLen_; }
 
     // Bytes waiting to be read; setting 0 discards them (harmless when closed).
     int inBufferCount() const;
@@ -99,7 +99,6 @@ private:
     int rThreshold_ = 0;
     int inBufferSize_ = 1024;
     int inputLen_ = 0;
-    InputMode inputMode_ = InputMode::Text;
     quint64 openCount_ = 0;
     PortStatus openStatus_;
     QByteArray pendingOut_;
