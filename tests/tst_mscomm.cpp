@@ -1,9 +1,10 @@
-#include "fixture.h"
+#include "ptybench.h"
 
 #include "link/mscomm.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QtTest>
 
 class TestMSComm : public QObject
 {

@@ -1,10 +1,12 @@
-#include "fixture.h"
+#include "workdir.h"
 
 #include "settings/settingsfile.h"
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 class TestSettingsFile : public QObject
 {
@@ -159,6 +161,7 @@ void TestSettingsFile::failedWriteKeepsPreviousFile()
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(dir.file("Quorvel.ini")).isDir());
 
+#ifdef Q_OS_UNIX
     // A write that stops halfway (here: the file size limit, as a full disk
     // would) leaves the old line in place, never a part of the new one.
     writeFile(dir.file("old.ini"), DefaultLine);
@@ -177,6 +180,7 @@ void TestSettingsFile::failedWriteKeepsPreviousFile()
     QVERIFY(!error.isEmpty());
     QCOMPARE(readFile(dir.file("old.ini")), DefaultLine);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.ini"});  // no temporary left behind
+#endif
 }
 
 void TestSettingsFile::missingFileIsNotCreatedByReading()
