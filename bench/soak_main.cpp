@@ -159,6 +159,7 @@ int main(int argc, char *argv[])
         hang.start();
         loop.exec();
         hang.stop();
+        messages.seen.clear();  // the soak's own record would grow with every message
         if (!judged) {
             ++unjudged;
             out << "cycle " << i << ": Save never judged" << Qt::endl;
@@ -170,6 +171,7 @@ int main(int argc, char *argv[])
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             // Sampled with no window and no port, so that samples compare like with like.
             const double heap = liveHeapMiB();
+            if (qEnvironmentVariableIsSet("SOAK_TRACE")) out << "heap " << i << " " << heap << Qt::endl;
             if (heapAtTenth < 0 && i + 1 >= cycles / 10) {
                 heapAtTenth = heap;
                 residentAtTenth = residentMiB("VmRSS:");
