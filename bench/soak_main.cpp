@@ -101,13 +101,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption growthOption(QStringLiteral("max-heap-growth"),
                                           QStringLiteral("Live heap growth allowed, in KiB."),
                                           QStringLiteral("KiB"), QStringLiteral("256"));
+    const QCommandLineOption traceOption(QStringLiteral("trace-heap"),
+                                         QStringLiteral("Print the live heap each time it is sampled."));
     parser.addOption(cyclesOption);
     parser.addOption(growthOption);
+    parser.addOption(traceOption);
     parser.addHelpOption();
     parser.process(app);
     bool ok = false, growthOk = false;
     const int cycles = parser.value(cyclesOption).toInt(&ok);
     const double maxGrowthMiB = parser.value(growthOption).toDouble(&growthOk) / 1024.0;
+    const bool traceHeap = parser.isSet(traceOption);
     if (!ok || cycles < 2 * int(std::size(Kinds)) || !growthOk || maxGrowthMiB < 0) {
         QTextStream(stderr) << "--cycles takes a number of at least " << 2 * std::size(Kinds)
                             << " (two windows' worth), --max-heap-growth a number of KiB\n";
@@ -171,7 +175,8 @@ int main(int argc, char *argv[])
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             // Sampled with no window and no port, so that samples compare like with like.
             const double heap = liveHeapMiB();
-            if (qEnvironmentVariableIsSet("SOAK_TRACE")) out << "heap " << i << " " << heap << Qt::endl;
+            if (traceHeap)
+                out << "cycle " << i << ": live heap " << heap << " MiB" << Qt::endl;
             if (heapAtTenth < 0 && i + 1 >= cycles / 10) {
                 heapAtTenth = heap;
                 residentAtTenth = residentMiB("VmRSS:");
