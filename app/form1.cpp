@@ -5,6 +5,7 @@
 #include "app/portrule.h"
 #include "components/openwebpage.h"
 #include "link/trackerline.h"
+#include "settings/bytetext.h"
 #include "settings/settingsfile.h"
 
 #include <QApplication>
@@ -17,6 +18,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QValidator>
+
+#include <algorithm>
+
+#include <limits>
 
 namespace {
 
@@ -52,6 +57,8 @@ QLineEdit *box(QWidget *parent, const char *name, const char *text, const char *
                int top, int width, int height)
 {
     auto *b = place<QLineEdit>(parent, name, left, top, width, height);
+    // The values have no length limit of their own (QLineEdit's default would cut them at 32767).
+    b->setMaxLength(std::numeric_limits<int>::max());
     b->setText(QLatin1String(text));
     b->setToolTip(QLatin1String(tip));
     return b;
@@ -110,26 +117,36 @@ Form1::Form1(const PortMap &ports, QWidget *parent)
 
 Form1::~Form1() = default;
 
-void Form1::buildWindow()
+QFont Form1::dialogFont()
 {
-    setWindowTitle(QStringLiteral("Velmora"));
-    setWindowIcon(QIcon(QStringLiteral(":/art/velmora.ico")));
-    // A fixed dialog frame: no resizing, no maximize box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(px(5475), px(3735));
     // The layout was drawn for an 8-point dialog font; wider or larger faces
     // clip the labels. Liberation Sans keeps the metrics where Windows' faces are missing.
     // (One family only: each missing family costs a font-matching pass at start-up.)
-    QFont dialogFont = font();
+    QFont dialogFont = QApplication::font();
 #ifdef Q_OS_WIN
     dialogFont.setFamily(QStringLiteral("MS Shell Dlg 2"));
 #else
     dialogFont.setFamily(QStringLiteral("Liberation Sans"));
 #endif
     dialogFont.setPointSize(8);
-    setFont(dialogFont);
+    return dialogFont;
+}
+
+void Form1::buildWindow()
+{
+    setWindowTitle(QStringLiteral("Velmora"));
+    // The 32-bit images of velmora.ico (Qt keeps only those of an .ico), each
+    // decoded when the platform first asks for its size.
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/art/velmora-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    // A fixed dialog frame: no resizing, no maximize box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(px(5475), px(3735));
+    setFont(dialogFont());
 
     Frame1 = frame(this, "Frame1", "Tavrio", 0, 60, 5475, 3735);
 
@@ -202,29 +219,31 @@ void Form1::buildWindow()
 
 void Form1::bindEditingRules()
 {
-    struct Rule
-    {
-        QLineEdit *box;
-        QString TrackerSettings::*value;
-        bool rewriteBox;
-    };
-    const Rule rules[] = {
-        {Text1Num, &TrackerSettings::PhoneNum1, true}, {Text2Num, &TrackerSettings::PhoneNum2, true},
-        {Text3Num, &TrackerSettings::PhoneNum3, true}, {Text1, &TrackerSettings::GPRSAPN, false},
-        {Text2, &TrackerSettings::GPRSlogin, false},   {Text3, &TrackerSettings::GPRSpassword, false},
-        {Text4, &TrackerSettings::IPadres, true},
-    };
-    for (const Rule &rule : rules) {
-        connect(rule.box, &QLineEdit::textChanged, this, [this, rule](const QString &text) {
-            values_.*rule.value = FieldRules::withoutLeadingBlanks(text);
-            if (rule.rewriteBox)
-                rewrite(rule.box, values_.*rule.value);
+    // In the order start-up fills the boxes.
+    boxes_ = {{
+        {Text1Num, &TrackerSettings::PhoneNum1, "#1", Rule::WithoutLeadingBlanks},
+        {Text2Num, &TrackerSettings::PhoneNum2, "#2", Rule::WithoutLeadingBlanks},
+        {Text3Num, &TrackerSettings::PhoneNum3, "#3", Rule::WithoutLeadingBlanks},
+        {Text1, &TrackerSettings::GPRSAPN, "APN", Rule::ValueWithoutLeadingBlanks},
+        {Text2, &TrackerSettings::GPRSlogin, "Login", Rule::ValueWithoutLeadingBlanks},
+        {Text3, &TrackerSettings::GPRSpassword, "Password", Rule::ValueWithoutLeadingBlanks},
+        {Text4, &TrackerSettings::IPadres, "Server", Rule::WithoutLeadingBlanks},
+        {Text5, &TrackerSettings::MyPort, "port", Rule::Port},
+    }};
+    for (const BoxRule &b : boxes_) {
+        connect(b.box, &QLineEdit::textChanged, this, [this, b](const QString &text) {
+            QString &value = values_.*b.value;
+            value = b.rule == Rule::Port ? PortRule::apply(text) : FieldRules::withoutLeadingBlanks(text);
+            if (b.rule != Rule::ValueWithoutLeadingBlanks)
+                rewrite(b.box, value);
         });
     }
-    connect(Text5, &QLineEdit::textChanged, this, [this](const QString &text) {
-        values_.MyPort = PortRule::apply(text);
-        rewrite(Text5, values_.MyPort);
-    });
+}
+
+const Form1::BoxRule &Form1::boxOf(TrackerSettings::Field value) const
+{
+    return *std::find_if(boxes_.begin(), boxes_.end(),
+                         [value](const BoxRule &b) { return b.value == value; });
 }
 
 void Form1::loadSettings()
@@ -238,7 +257,7 @@ void Form1::loadSettings()
     if (!read.error.isEmpty()) {
         startupNotice_ = tr("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
                             "умолчанию; кнопка Exit запишет их в этот файл.")
-                             .arg(QString::fromLatin1(SettingsFile::FileName), read.error);
+                             .arg(SettingsFile::displayName(), read.error);
     }
 }
 
@@ -246,14 +265,8 @@ void Form1::fillBoxes()
 {
     // Each box's rule runs on the loaded value exactly as on typing.
     const TrackerSettings loaded = values_;
-    Text1Num->setText(loaded.PhoneNum1);
-    Text2Num->setText(loaded.PhoneNum2);
-    Text3Num->setText(loaded.PhoneNum3);
-    Text1->setText(loaded.GPRSAPN);
-    Text2->setText(loaded.GPRSlogin);
-    Text3->setText(loaded.GPRSpassword);
-    Text4->setText(loaded.IPadres);
-    Text5->setText(loaded.MyPort);
+    for (const BoxRule &b : boxes_)
+        b.box->setText(loaded.*b.value);
 }
 
 void Form1::discoverPorts()
@@ -304,28 +317,15 @@ void Form1::tell(const QString &text)
     box.exec();
 }
 
-QLineEdit *Form1::boxOf(int valueIndex) const
-{
-    QLineEdit *const boxes[] = {Text1Num, Text2Num, Text3Num, Text1, Text4, Text5, Text2, Text3};
-    return boxes[valueIndex];
-}
-
-QString Form1::boxName(int valueIndex) const
-{
-    static const char *const names[] = {"#1", "#2", "#3", "APN", "Server", "port", "Login", "Password"};
-    return QString::fromLatin1(names[valueIndex]);
-}
-
 void Form1::Command2_Click()
 {
     // A value holding a comma or a line break would shift every later value
     // on the line, and the tracker would still answer: refuse, send nothing.
-    const int unsendable = TrackerLine::unsendableValue(values_);
-    if (unsendable >= 0) {
+    if (const TrackerSettings::Field unsendable = TrackerLine::unsendableValue(values_)) {
         tell(tr("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
                 "значения не на своих местах. Исправьте поле; ничего не отправлено.")
-                 .arg(boxName(unsendable)));
-        boxOf(unsendable)->setFocus();
+                 .arg(QLatin1String(boxOf(unsendable).name)));
+        boxOf(unsendable).box->setFocus();
         return;
     }
 
@@ -380,7 +380,7 @@ void Form1::Timer1_Timer()
 {
     const bool imei = TrackerLine::isImei(TheData);
     if (imei) {
-        TextIMEI->setText(QString::fromLocal8Bit(TheData));
+        TextIMEI->setText(ByteText::decode(TheData));
     } else {
         // Receive notifications still append while the message is up.
         tell(ConnectionMessage);
@@ -407,7 +407,7 @@ void Form1::Command3_Click()
     QString error;
     if (!SettingsFile::write(values_, &error)) {
         tell(tr("Не удалось сохранить настройки в файл «%1»: %2. Настройки не сохранены.")
-                 .arg(QString::fromLatin1(SettingsFile::FileName), error));
+                 .arg(SettingsFile::displayName(), error));
     }
     if (MSComm1.portOpen())
         MSComm1.setPortOpen(false);

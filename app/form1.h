@@ -4,6 +4,7 @@
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -34,6 +35,10 @@ public:
     const QByteArray &theData() const { return TheData; }
     const MSComm &serialPort() const { return MSComm1; }
 
+    // The font of every control that names none of its own; main() makes it
+    // the application's, so that no other face is matched at start-up.
+    static QFont dialogFont();
+
     inline static const QString ConnectionMessage = QStringLiteral(
         "Нет связи, проверьте подключение устройства. Номер СОМ-порта не должен быть более 9");
     inline static const QString WebAddress = QStringLiteral("velmora.example");
@@ -63,10 +68,24 @@ private:
     void Timer1_Timer();
 
     void tell(const QString &text);
-    QLineEdit *boxOf(int valueIndex) const;
-    QString boxName(int valueIndex) const;
+
+    // Each edit box with the value it edits, its name in messages and its rule.
+    enum class Rule {
+        WithoutLeadingBlanks,       // value and box lose leading blanks
+        ValueWithoutLeadingBlanks,  // the value loses them, the box keeps showing them
+        Port,                       // the port rule, written back into the box
+    };
+    struct BoxRule
+    {
+        QLineEdit *box;
+        TrackerSettings::Field value;
+        const char *name;
+        Rule rule;
+    };
+    const BoxRule &boxOf(TrackerSettings::Field value) const;
 
     TrackerSettings values_;
+    std::array<BoxRule, TrackerSettings::FieldCount> boxes_{};
     QString PortNum;
     QByteArray TheData;
     QString startupNotice_;

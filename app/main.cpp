@@ -1,12 +1,68 @@
 #include "app/form1.h"
 
 #include <QApplication>
+#include <QSerialPortInfo>
+
+#include <thread>
+
+#ifdef VELMORA_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+namespace {
+
+#ifdef VELMORA_FONTCONFIG
+// Loads fontconfig's configuration and font cache and matches the window's
+// faces once, so that Qt's font database, on its first use while the window
+// is built, finds fontconfig started. This calls fontconfig alone, never Qt's
+// font database (which is not to be used off the GUI thread), and is joined
+// before Qt first asks fontconfig; fontconfig's start is itself safe from any
+// thread (the configuration is installed by an atomic exchange).
+void startFontconfig()
+{
+    if (!FcInit())
+        return;
+    for (const char *family : {"Liberation Sans", "Courier New", "Arial"}) {
+        FcPattern *pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        if (FcPattern *match = FcFontMatch(nullptr, pattern, &result))
+            FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+    }
+}
+#endif
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Two slow starts that need no window are begun at once, on threads of
+    // their own, while the application object connects to the display: the
+    // system's port listing (udev walks /sys/class/tty) and fontconfig's
+    // start. Each thread only prepares data and is joined before the window
+    // is built; the window, its start-up (settings file, boxes, the probes of
+    // COM1 to COM9 in order) and every handler still run on this one thread,
+    // exactly as without them.
+    QList<QSerialPortInfo> ports;
+    std::thread listing([&ports] { ports = QSerialPortInfo::availablePorts(); });
+#ifdef VELMORA_FONTCONFIG
+    std::thread fonts(startFontconfig);
+#endif
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    Form1 window(PortMap::fromSystem());
+
+#ifdef VELMORA_FONTCONFIG
+    fonts.join();
+#endif
+    // Set before any widget exists: no widget then resolves the platform's
+    // default face besides the dialog font.
+    QApplication::setFont(Form1::dialogFont());
+    listing.join();
+    Form1 window(PortMap::fromPorts(ports));
     window.show();
     return app.exec();
 }

@@ -48,13 +48,6 @@ IPAddressBox::IPAddressBox(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void IPAddressBox::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (size() != QSize(Width, Height))
-        resize(Width, Height);
-}
-
 int IPAddressBox::field(int index) const
 {
     return fields_[index]->text().toInt();
@@ -71,10 +64,7 @@ void IPAddressBox::setPacked(quint32 packed)
 {
     for (int i = 0; i < 4; ++i)
         fields_[i]->setText(QString::number((packed >> (24 - 8 * i)) & 0xFF));
-    if (packed != lastPacked_) {
-        lastPacked_ = packed;
-        emit addressChanged();
-    }
+    announce(packed);
 }
 
 qint32 IPAddressBox::IPAddressAsLong() const
@@ -100,17 +90,22 @@ void IPAddressBox::setIPAddressAsString(const QString &text)
     setIPAddressAsLong(qint32(inet_addr(text.toLocal8Bit().constData())));
 }
 
+void IPAddressBox::announce(quint32 packed)
+{
+    if (packed == lastPacked_)
+        return;
+    lastPacked_ = packed;
+    emit addressChanged(IPAddressAsLong());
+    emit addressTextChanged(IPAddressAsString());
+}
+
 void IPAddressBox::fieldEdited(int index)
 {
     QLineEdit *f = fields_[index];
     if (f->text().toInt() > 255) {
         f->setText(QStringLiteral("255"));
     }
-    const quint32 now = packed();
-    if (now != lastPacked_) {
-        lastPacked_ = now;
-        emit addressChanged();
-    }
+    announce(packed());
     // A full field hands over to the next one.
     if (f->text().size() == 3 && f->cursorPosition() == 3 && index < 3)
         focusField(index + 1, -1);

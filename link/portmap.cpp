@@ -38,8 +38,12 @@ bool PortMap::naturalLess(const QString &a, const QString &b)
 
 PortMap PortMap::fromSystem()
 {
+    return fromPorts(QSerialPortInfo::availablePorts());
+}
+
+PortMap PortMap::fromPorts(const QList<QSerialPortInfo> &ports)
+{
     PortMap map;
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
 #ifdef Q_OS_WIN
     for (const QSerialPortInfo &info : ports) {
         const QString name = info.portName();

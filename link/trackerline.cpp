@@ -1,29 +1,46 @@
 #include "link/trackerline.h"
 
+#include "settings/bytetext.h"
+
 namespace TrackerLine {
 
-QByteArray firstWrite(const TrackerSettings &v)
+namespace {
+
+// The values the first write carries; the second write carries the rest.
+constexpr int FirstWriteValues = 4;
+
+QByteArray joined(const TrackerSettings &values, int from, int to)
 {
-    return "!" + v.PhoneNum1.toLocal8Bit() + ',' + v.PhoneNum2.toLocal8Bit() + ','
-           + v.PhoneNum3.toLocal8Bit() + ',' + v.GPRSAPN.toLocal8Bit() + ',';
+    QByteArray out;
+    for (int i = from; i < to; ++i) {
+        if (i > from)
+            out += ',';
+        out += ByteText::encode(values.*TrackerSettings::Fields[i]);  // the stored bytes go out as they are
+    }
+    return out;
 }
 
-QByteArray secondWrite(const TrackerSettings &v)
+} // namespace
+
+QByteArray firstWrite(const TrackerSettings &values)
 {
-    return v.IPadres.toLocal8Bit() + ',' + v.MyPort.toLocal8Bit() + ',' + v.GPRSlogin.toLocal8Bit()
-           + ',' + v.GPRSpassword.toLocal8Bit() + "\r\n";
+    return "!" + joined(values, 0, FirstWriteValues) + ',';
 }
 
-int unsendableValue(const TrackerSettings &values)
+QByteArray secondWrite(const TrackerSettings &values)
 {
-    const QStringList list = values.toList();
-    for (int i = 0; i < list.size(); ++i) {
-        const QString &value = list.at(i);
+    return joined(values, FirstWriteValues, TrackerSettings::FieldCount) + "\r\n";
+}
+
+TrackerSettings::Field unsendableValue(const TrackerSettings &values)
+{
+    for (TrackerSettings::Field f : TrackerSettings::Fields) {
+        const QString &value = values.*f;
         if (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\r'))
             || value.contains(QLatin1Char('\n')))
-            return i;
+            return f;
     }
-    return -1;
+    return nullptr;
 }
 
 int portDigit(const QString &selectorText)

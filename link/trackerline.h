@@ -17,10 +17,9 @@ inline constexpr char ImeiPlaceholder[] = "XXXXXXXXXXXXXXX";
 QByteArray firstWrite(const TrackerSettings &values);
 QByteArray secondWrite(const TrackerSettings &values);
 
-// The position (in file order) of the first value that the line cannot carry
-// because it holds a comma, CR or LF, which would move every later value; -1
-// when all can go.
-int unsendableValue(const TrackerSettings &values);
+// The first value (in file order) that the line cannot carry because it
+// holds a comma, CR or LF, which would move every later value; null when all can go.
+TrackerSettings::Field unsendableValue(const TrackerSettings &values);
 
 // The port number in a selector text: the digit after "COM" (fourth
 // character); 0 when there is none.

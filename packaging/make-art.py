@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program's pictures and writes them as files of the project:
 
-  app/art/velmora.ico          window and program icon: 16, 32 and 48 pixels,
-                               each in 256 colours and in 32-bit colour
+  app/art/velmora.ico          the program file's icon (Windows, through velmora.rc):
+                               16, 32 and 48 pixels, each in 256 colours and in 32-bit colour
+  app/art/velmora-N.png        the window icon: the three 32-bit images of velmora.ico,
+                               pixel for pixel, so that each is decoded only when the
+                               platform asks for that size
   app/art/hand.png             the link cursor: 32 x 32, 16 colours, fingertip at (12, 1)
   packaging/icons/velmora-N.png  the icon at the hicolor theme sizes
 
@@ -176,6 +179,8 @@ def main():
         pixels = render(size)
         images.append((size, 8, dib(pixels, 8)))
         images.append((size, 32, dib(pixels, 32)))
+        with open(os.path.join(art, "velmora-%d.png" % size), "wb") as f:
+            f.write(png(size, size, pixels))
     with open(os.path.join(art, "velmora.ico"), "wb") as f:
         f.write(ico(images))
     with open(os.path.join(art, "hand.png"), "wb") as f:

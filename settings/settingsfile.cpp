@@ -1,8 +1,20 @@
 #include "settings/settingsfile.h"
 
+#include "settings/bytetext.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace SettingsFile {
 
@@ -75,7 +87,7 @@ QStringList parseFields(const QByteArray &in, int maxFields)
                 ++pos;
             value = in.mid(start, pos - start);
         }
-        fields.append(QString::fromLocal8Bit(value));
+        fields.append(ByteText::decode(value));
         fieldFollows = consumeDelimiter(in, pos) || pos < in.size();
     }
     return fields;
@@ -92,31 +104,173 @@ QByteArray format(const TrackerSettings &settings)
         if (needsQuotes(value)) {
             QString quoted = value;
             quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-            line += '"' + quoted.toLocal8Bit() + '"';
+            line += '"' + ByteText::encode(quoted) + '"';
         } else {
-            line += value.toLocal8Bit();
+            line += ByteText::encode(value);
         }
     }
     line += "\r\n";
     return line;
 }
 
+QString displayName(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+namespace {
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+#ifdef Q_OS_UNIX
+// Why a file of this kind is neither read nor written; empty for a regular file.
+QString notRegular(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return QStringLiteral("это каталог, а не файл");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("это именованный канал (FIFO), а не файл");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("это устройство, а не файл");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("это сокет, а не файл");
+    return QStringLiteral("это не обычный файл");
+}
+#endif
+
+QString tooLarge()
+{
+    return QStringLiteral("файл больше %1 КиБ: это не файл настроек").arg(ReadLimit / 1024);
+}
+
+// Opens a regular file without blocking on anything else of that name.
+bool openRegular(QFile &file, QIODevice::OpenMode mode, QString *error)
+{
+#ifdef Q_OS_UNIX
+    // stat first: opening a FIFO would block, and opening a serial device
+    // raises its control lines.
+    const QByteArray name = QFile::encodeName(file.fileName());
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    if (const QString why = notRegular(st.st_mode); !why.isEmpty()) {
+        *error = why;
+        return false;
+    }
+    const int flags = (mode & QIODevice::WriteOnly) ? O_RDWR : O_RDONLY;
+    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    // It may have been swapped since the stat.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = notRegular(st.st_mode);
+        ::close(fd);
+        return false;
+    }
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        *error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    if (QFileInfo(file.fileName()).isDir()) {
+        *error = QStringLiteral("это каталог, а не файл");
+        return false;
+    }
+    if (!file.open(mode)) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+#endif
+}
+
+// The file a write goes to: a link's target, so that the link stays.
+QString writeTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    return info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
+}
+
+void syncDirectoryOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);  // some file systems cannot sync a directory: nothing more to do then
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+// Rewrites an existing file where it stands, for a directory in which no
+// temporary file can be made. Space is reserved before anything is
+// overwritten, and a write that fails all the same puts the old bytes back.
+bool rewriteInPlace(const QString &target, const QByteArray &line, QString *error)
+{
+    QFile file(target);
+    if (!openRegular(file, QIODevice::ReadWrite, error))
+        return false;
+    const QByteArray old = file.read(ReadLimit);  // what can be put back should the write fail
+#ifdef Q_OS_UNIX
+    if (line.size() > old.size()) {
+        const int rc = ::posix_fallocate(file.handle(), 0, line.size());
+        if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
+            *error = systemError(rc);
+            return false;
+        }
+    }
+#endif
+    auto putBack = [&] {
+        file.unsetError();
+        if (file.seek(0) && file.write(old) == old.size() && file.flush())
+            file.resize(old.size());
+    };
+    if (!file.seek(0) || file.write(line) != line.size() || !file.flush()
+        || !file.resize(line.size())) {
+        *error = file.errorString();
+        putBack();
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+#endif
+    return true;
+}
+
+} // namespace
+
 ReadResult read(const QString &path)
 {
     ReadResult result;
     result.settings = TrackerSettings::defaults();
     QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        result.error = QStringLiteral("it is a directory");
+    if (!openRegular(file, QIODevice::ReadOnly, &result.error))
         return result;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    const QByteArray content = file.readAll();
+    // One byte past the limit tells a file that is too large, whatever its
+    // size claims (a file can grow while it is read).
+    const QByteArray content = file.read(ReadLimit + 1);
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
+        return result;
+    }
+    if (content.size() > ReadLimit) {
+        result.error = tooLarge();
         return result;
     }
     const QStringList values = parseFields(content);
@@ -127,14 +281,69 @@ ReadResult read(const QString &path)
 
 bool write(const TrackerSettings &settings, QString *error, const QString &path)
 {
-    QSaveFile file(path);
-    const QByteArray line = format(settings);
-    if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size() || !file.commit()) {
+    QString reason;
+    auto fail = [&](const QString &why) {
         if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+            *error = why;
         return false;
+    };
+    const QByteArray line = format(settings);
+    // What could not be read at the next start is not written either: the file stays as it was.
+    if (line.size() > ReadLimit)
+        return fail(QStringLiteral("строка настроек длиннее %1 КиБ и не была бы прочитана при следующем запуске")
+                        .arg(ReadLimit / 1024));
+    const QString target = writeTarget(path);
+
+    bool exists = false;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+        if (const QString why = notRegular(st.st_mode); !why.isEmpty())
+            return fail(why);
+        exists = true;
+    } else if (errno != ENOENT) {
+        return fail(systemError(errno));
     }
+#else
+    const QFileInfo targetInfo(target);
+    exists = targetInfo.exists();
+    if (exists && !targetInfo.isFile())
+        return fail(QStringLiteral("это не обычный файл"));
+#endif
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        // No temporary file beside it: rewrite the file itself, as long as it is writable.
+        if (exists && rewriteInPlace(target, line, &reason))
+            return true;
+        return fail(reason.isEmpty() ? file.errorString() : reason);
+    }
+    // Qt 6.4's commit() flushes its buffer but ignores a failure there (a
+    // full disk, the file size limit) and renames the short file over the old
+    // one. So the buffer is flushed here, where the failure is seen.
+    if (file.write(line) != line.size() || !file.flush()) {
+        return fail(file.errorString());  // the temporary file goes with `file`
+    }
+#ifdef Q_OS_UNIX
+    const int fd = file.handle();
+    if (exists) {
+        // QSaveFile keeps the permission bits only; the owner goes too where we may.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), st.st_gid);
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);  // the file holds the GPRS password
+    }
+    if (::fsync(fd) != 0) {
+        return fail(systemError(errno));
+    }
+#else
+    if (!exists)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+    if (!file.commit())
+        return fail(file.errorString());
+    syncDirectoryOf(target);
     return true;
 }
 

@@ -10,10 +10,15 @@
 // 8-bit text. Files written by earlier versions hold the values bare; values
 // that a bare field cannot carry (a comma, a double quote, a line break,
 // leading blanks) are written quoted, with inner quotes doubled, so that
-// every value comes back as it was typed.
+// every value comes back as it was typed. Bytes are kept as they are (see
+// ByteText), whatever code page wrote them.
 namespace SettingsFile {
 
 inline constexpr char FileName[] = "Quorvel.ini";
+
+// No real settings file comes near this; anything larger is not read (a
+// link to /dev/zero, a huge sparse file) so that start-up stays quick and small.
+inline constexpr qint64 ReadLimit = 1024 * 1024;
 
 // A plain existence test: nothing is opened.
 bool exists(const QString &path = QString::fromLatin1(FileName));
@@ -35,11 +40,24 @@ struct ReadResult
     QString error;             // empty when the file could be read
 };
 
-// Reads the file; a file that cannot be read gives the defaults and the reason.
+// Reads the file without blocking: only a regular file (or a link to one) of
+// at most ReadLimit bytes is read. Anything else (a FIFO, a device, a
+// directory, a larger file) or a failing read gives the defaults and the reason.
 ReadResult read(const QString &path = QString::fromLatin1(FileName));
 
-// Replaces the file in one step: when writing fails, the previous file stays whole.
+// Writes the line. The file is replaced in one step (a temporary file beside
+// it, flushed and synced, renamed over it, the directory synced), keeping its
+// mode and, where the process may, its owner; a new file gets mode 0600, as it
+// holds the GPRS password. A link to a regular file updates its target and
+// stays a link. Where no temporary file can be made beside the file (a
+// directory the operator cannot write) but the file itself is writable, the
+// file is rewritten in place. Only a regular file is ever written: a device,
+// FIFO, socket or directory of that name is left alone and reported. On any
+// failure the previous file stays as it was, byte for byte, and error says why.
 bool write(const TrackerSettings &settings, QString *error,
            const QString &path = QString::fromLatin1(FileName));
+
+// The file's name for messages: its absolute path.
+QString displayName(const QString &path = QString::fromLatin1(FileName));
 
 } // namespace SettingsFile

@@ -16,15 +16,17 @@ TrackerSettings TrackerSettings::defaults()
 
 QStringList TrackerSettings::toList() const
 {
-    return {PhoneNum1, PhoneNum2, PhoneNum3, GPRSAPN, IPadres, MyPort, GPRSlogin, GPRSpassword};
+    QStringList values;
+    values.reserve(FieldCount);
+    for (Field f : Fields)
+        values.append(this->*f);
+    return values;
 }
 
 TrackerSettings TrackerSettings::fromList(const QStringList &values)
 {
     TrackerSettings s = defaults();
-    QString *fields[FieldCount] = {&s.PhoneNum1, &s.PhoneNum2, &s.PhoneNum3, &s.GPRSAPN,
-                                   &s.IPadres,   &s.MyPort,    &s.GPRSlogin, &s.GPRSpassword};
     for (int i = 0; i < FieldCount && i < values.size(); ++i)
-        *fields[i] = values.at(i);
+        s.*Fields[i] = values.at(i);
     return s;
 }

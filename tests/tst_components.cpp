@@ -115,11 +115,18 @@ void TestComponents::addressSetAndGet()
         QSKIP("the byte layout of the number follows the machine");
     IPAddressBox box;
     QSignalSpy changed(&box, &IPAddressBox::addressChanged);
+    QSignalSpy textChanged(&box, &IPAddressBox::addressTextChanged);
     box.setIPAddressAsString(set);
     QCOMPARE(quint32(box.IPAddressAsLong()), asLong);
     QCOMPARE(box.IPAddressAsString(), asString);
     QCOMPARE(box.property("IPAddressAsString").toString(), asString);
+    // Each signal carries the new address in its own form.
     QCOMPARE(changed.size(), asLong == 0 ? 0 : 1);
+    QCOMPARE(textChanged.size(), changed.size());
+    if (!changed.isEmpty()) {
+        QCOMPARE(quint32(changed.at(0).at(0).value<qint32>()), asLong);
+        QCOMPARE(textChanged.at(0).at(0).toString(), asString);
+    }
     for (int i = 0; i < 4; ++i)
         QCOMPARE(box.field(i), int((asLong >> (8 * i)) & 0xFF));
 }
@@ -153,22 +160,38 @@ void TestComponents::emptyBoxReadsZero()
 
 void TestComponents::typing_data()
 {
-    QTest::addColumn<QString>("keys");  // '<' Left, '>' Right, '\b' Backspace
+    QTest::addColumn<QTestEventList>("keys");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("focusedField");
-    QTest::newRow("dots move on") << "192.168.1.20" << "192.168.1.20" << 3;
-    QTest::newRow("a third digit moves on") << "19216801020" << "192.168.10.20" << 3;
-    QTest::newRow("above 255 becomes 255") << "300" << "255.0.0.0" << 1;
-    QTest::newRow("dot in an empty field stays") << ".1" << "1.0.0.0" << 0;
-    QTest::newRow("extra dots in the last field go nowhere") << "1.2.3.4.5" << "1.2.3.45" << 3;
-    QTest::newRow("letters refused") << "1a.b2" << "1.2.0.0" << 1;
-    QTest::newRow("backspace at a field's start goes back") << "10.\b\b7" << "17.0.0.0" << 0;
-    QTest::newRow("left crosses back, right crosses on") << "1.2<<9>5" << "19.52.0.0" << 1;
+    auto typed = [](const char *text) {
+        QTestEventList keys;
+        for (const char *c = text; *c; ++c)
+            keys.addKeyClick(*c);  // one event a key: a key may move the focus on
+        return keys;
+    };
+    QTest::newRow("dots move on") << typed("192.168.1.20") << "192.168.1.20" << 3;
+    QTest::newRow("a third digit moves on") << typed("19216801020") << "192.168.10.20" << 3;
+    QTest::newRow("above 255 becomes 255") << typed("300") << "255.0.0.0" << 1;
+    QTest::newRow("dot in an empty field stays") << typed(".1") << "1.0.0.0" << 0;
+    QTest::newRow("extra dots in the last field go nowhere") << typed("1.2.3.4.5") << "1.2.3.45" << 3;
+    QTest::newRow("letters refused") << typed("1a.b2") << "1.2.0.0" << 1;
+    QTestEventList back = typed("10.");
+    back.addKeyClick(Qt::Key_Backspace);
+    back.addKeyClick(Qt::Key_Backspace);
+    back.addKeyClick('7');
+    QTest::newRow("backspace at a field's start goes back") << back << "17.0.0.0" << 0;
+    QTestEventList arrows = typed("1.2");
+    arrows.addKeyClick(Qt::Key_Left);
+    arrows.addKeyClick(Qt::Key_Left);
+    arrows.addKeyClick('9');
+    arrows.addKeyClick(Qt::Key_Right);
+    arrows.addKeyClick('5');
+    QTest::newRow("left crosses back, right crosses on") << arrows << "19.52.0.0" << 1;
 }
 
 void TestComponents::typing()
 {
-    QFETCH(QString, keys);
+    QFETCH(QTestEventList, keys);
     QFETCH(QString, address);
     QFETCH(int, focusedField);
     QWidget window;
@@ -177,14 +200,11 @@ void TestComponents::typing()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     box->setFocus();
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("field1"));
-    for (QChar c : keys) {
-        QWidget *target = QApplication::focusWidget();
-        if (c == QLatin1Char('<'))
-            QTest::keyClick(target, Qt::Key_Left);
-        else if (c == QLatin1Char('>'))
-            QTest::keyClick(target, Qt::Key_Right);
-        else
-            QTest::keyClicks(target, QString(c));
+    // Each key goes to whichever field has the focus by then, as typing does.
+    for (QTestEvent *event : keys) {
+        QTestEventList one;
+        one.append(event->clone());
+        one.simulate(QApplication::focusWidget());
     }
     QCOMPARE(box->IPAddressAsString(), address);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("field%1").arg(focusedField + 1));
@@ -231,7 +251,7 @@ void TestComponents::usableInAWindowOfOnesOwn()
     QWidget window;
     auto *server = new IPAddressBox(&window);
     QString seen;
-    connect(server, &IPAddressBox::addressChanged, &window, [&] { seen = server->IPAddressAsString(); });
+    connect(server, &IPAddressBox::addressTextChanged, &window, [&](const QString &address) { seen = address; });
     server->setIPAddressAsString(QStringLiteral("192.0.2.7"));
     QCOMPARE(seen, QStringLiteral("192.0.2.7"));
 }

@@ -1,12 +1,21 @@
 #include "workdir.h"
 
+#include "link/trackerline.h"
+#include "settings/bytetext.h"
 #include "settings/settingsfile.h"
 
-#ifdef Q_OS_UNIX
+#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
-#endif
 
 class TestSettingsFile : public QObject
 {
@@ -22,6 +31,18 @@ private slots:
     void unreadableFileGivesDefaults();
     void failedWriteKeepsPreviousFile();
     void missingFileIsNotCreatedByReading();
+
+    void bytesSurvive_data();
+    void bytesSurvive();
+    void eightBitFileThroughFileAndLine();
+    void failedFinalFlushKeepsPreviousFile();
+    void onlyRegularFilesAreReadOrWritten_data();
+    void onlyRegularFilesAreReadOrWritten();
+    void readIsBounded_data();
+    void readIsBounded();
+    void modeAndOwnerKept();
+    void linkTargetUpdated();
+    void unwritableDirectoryRewritesInPlace();
 };
 
 static const QByteArray DefaultLine =
@@ -161,7 +182,6 @@ void TestSettingsFile::failedWriteKeepsPreviousFile()
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(dir.file("Quorvel.ini")).isDir());
 
-#ifdef Q_OS_UNIX
     // A write that stops halfway (here: the file size limit, as a full disk
     // would) leaves the old line in place, never a part of the new one.
     writeFile(dir.file("old.ini"), DefaultLine);
@@ -180,7 +200,6 @@ void TestSettingsFile::failedWriteKeepsPreviousFile()
     QVERIFY(!error.isEmpty());
     QCOMPARE(readFile(dir.file("old.ini")), DefaultLine);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.ini"});  // no temporary left behind
-#endif
 }
 
 void TestSettingsFile::missingFileIsNotCreatedByReading()
@@ -191,6 +210,299 @@ void TestSettingsFile::missingFileIsNotCreatedByReading()
     QVERIFY(!read.error.isEmpty());
     QCOMPARE(read.settings, TrackerSettings::defaults());
     QVERIFY(!QFile::exists(dir.file("Quorvel.ini")));
+}
+
+void TestSettingsFile::bytesSurvive_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ASCII") << QByteArray("internet");
+    QTest::newRow("UTF-8 Cyrillic") << QByteArray("\xd0\x9f\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c");
+    QTest::newRow("CP1251 Cyrillic") << QByteArray("\xcf\xe0\xf0\xee\xeb\xfc");
+    QTest::newRow("lone continuation bytes") << QByteArray("a\x80\xbf" "b");
+    QTest::newRow("truncated sequence at the end") << QByteArray("ab\xe2\x82");
+    QTest::newRow("truncated sequence before ASCII") << QByteArray("\xe2\x82" "c");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf");
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80");
+    QTest::newRow("encoded escape code unit") << QByteArray("\xed\xb3\x8f");
+    QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+    QTest::newRow("supplementary character then a bad byte") << QByteArray("\xf0\x9f\x98\x80\xff");
+    QTest::newRow("F5 to FF") << QByteArray("\xf5\xf8\xfc\xfe\xff");
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    QTest::newRow("every byte") << all;
+}
+
+// Whatever bytes a value holds come back the same through the text the box
+// shows, and the box shows something for every one of them.
+void TestSettingsFile::bytesSurvive()
+{
+    QFETCH(QByteArray, bytes);
+    const QString text = ByteText::decode(bytes);
+    QCOMPARE(ByteText::encode(text), bytes);
+    QVERIFY(!text.contains(QChar::ReplacementCharacter) || bytes.contains("\xef\xbf\xbd"));
+    if (!bytes.isEmpty())
+        QVERIFY(!text.isEmpty());
+}
+
+// A file written in CP1251 by an earlier version: the bytes reach the
+// tracker as they are and are written back as they were.
+void TestSettingsFile::eightBitFileThroughFileAndLine()
+{
+    const QByteArray line = "111,222,333,\xe8\xed\xf2\xe5\xf0\xed\xe5\xf2,10.0.0.1,7777,\xeb\xee\xe3\xe8\xed,\xcf\xe0\xf0\xee\xeb\xfc\r\n";
+    WorkDir dir;
+    writeFile(dir.file("Quorvel.ini"), line);
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QVERIFY(read.error.isEmpty());
+    QCOMPARE(read.valuesRead, TrackerSettings::FieldCount);
+    QCOMPARE(TrackerLine::firstWrite(read.settings) + TrackerLine::secondWrite(read.settings), "!" + line);
+    QString error;
+    QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
+    QCOMPARE(readFile(dir.file("Quorvel.ini")), line);
+}
+
+// Runs f with the file size limit at limit bytes; a write past it fails
+// (EFBIG) instead of killing the process.
+template <class F> static auto withFileSizeLimit(rlim_t limit, F f)
+{
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = limit;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const auto result = f();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, oldHandler);
+    return result;
+}
+
+// The line is short enough to sit in the write buffer until the very end:
+// the failure comes only when that buffer is flushed.
+void TestSettingsFile::failedFinalFlushKeepsPreviousFile()
+{
+    WorkDir dir;
+    const QByteArray previous = "1,2,3,apn,10.0.0.1,80,log,pw\r\n";
+    writeFile(dir.file("Quorvel.ini"), previous);
+    QString error;
+    const bool written = withFileSizeLimit(DefaultLine.size() - 1, [&] {
+        return SettingsFile::write(TrackerSettings::defaults(), &error);
+    });
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readFile(dir.file("Quorvel.ini")), previous);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorvel.ini"});
+}
+
+void TestSettingsFile::onlyRegularFilesAreReadOrWritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link-fifo";
+    QTest::newRow("link to a device node") << "link-device";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("socket") << "socket";
+}
+
+// Nothing of another kind is opened, replaced or waited on: reading gives the
+// defaults and the reason, writing leaves it as it is and says why.
+void TestSettingsFile::onlyRegularFilesAreReadOrWritten()
+{
+    QFETCH(QString, kind);
+    WorkDir dir;
+    const QByteArray file = QFile::encodeName(dir.file("Quorvel.ini"));
+    const QByteArray other = QFile::encodeName(dir.file("other"));
+    mode_t expected = 0;
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo(file, 0600), 0);
+        expected = S_IFIFO;
+    } else if (kind == "link-fifo") {
+        QCOMPARE(mkfifo(other, 0600), 0);
+        QCOMPARE(symlink(other, file), 0);
+        expected = S_IFIFO;
+    } else if (kind == "link-device") {
+        // A node of the test's own, with the numbers of /dev/null.
+        if (mknod(other, S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here (needs root)");
+        QCOMPARE(symlink(other, file), 0);
+        expected = S_IFCHR;
+    } else if (kind == "directory") {
+        QVERIFY(QDir(dir.path()).mkdir("Quorvel.ini"));
+        expected = S_IFDIR;
+    } else if (kind == "socket") {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(file.size()) < sizeof address.sun_path);
+        std::strcpy(address.sun_path, file.constData());
+        QCOMPARE(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+        expected = S_IFSOCK;
+    }
+    const QByteArray target = (kind.startsWith("link") ? other : file);
+    QVERIFY(SettingsFile::exists());
+
+    // A read that blocked would never come back: it runs aside, and a FIFO
+    // left waiting is opened from this side so that the thread can end.
+    SettingsFile::ReadResult read;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        read = SettingsFile::read();
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done.load(); }, 5000)) {
+        ::close(::open(target, O_WRONLY | O_NONBLOCK));  // the reader sees its writer come and go
+        reader.join();
+        QFAIL("reading blocked");
+    }
+    reader.join();
+    QVERIFY(!read.error.isEmpty());
+    QCOMPARE(read.settings, TrackerSettings::defaults());
+
+    QString error;
+    std::atomic<bool> written{true};
+    done = false;
+    std::thread writer([&] {
+        written = SettingsFile::write(TrackerSettings::defaults(), &error);
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done.load(); }, 5000)) {
+        ::close(::open(target, O_RDONLY | O_NONBLOCK));
+        writer.join();
+        QFAIL("writing blocked");
+    }
+    writer.join();
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    struct stat st;
+    QCOMPARE(lstat(target, &st), 0);
+    QCOMPARE(st.st_mode & S_IFMT, expected);
+    if (kind.startsWith("link")) {
+        QCOMPARE(lstat(file, &st), 0);
+        QVERIFY(S_ISLNK(st.st_mode));
+    }
+}
+
+void TestSettingsFile::readIsBounded_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("a value as long as the bound allows") << SettingsFile::ReadLimit << false << true;
+    QTest::newRow("one byte above the bound") << SettingsFile::ReadLimit + 1 << false << false;
+    QTest::newRow("100 GB sparse file") << qint64(100) * 1000 * 1000 * 1000 << true << false;
+}
+
+void TestSettingsFile::readIsBounded()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    QFETCH(bool, readable);
+    WorkDir dir;
+    QFile file(dir.file("Quorvel.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray head = "1,2,3,apn,ip,80,log,";
+    QByteArray content;
+    if (sparse) {
+        QVERIFY(file.resize(size));
+    } else {
+        content = head + QByteArray(size - head.size() - 2, 'p') + "\r\n";
+        file.write(content);
+    }
+    file.close();
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QCOMPARE(read.error.isEmpty(), readable);
+    QString error;
+    if (readable) {
+        QCOMPARE(read.settings.GPRSpassword.size(), size - head.size() - 2);
+        // It survives being written back.
+        QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
+        QCOMPARE(readFile(dir.file("Quorvel.ini")), content);
+    } else {
+        QCOMPARE(read.settings, TrackerSettings::defaults());
+    }
+    if (!readable && !sparse) {
+        // Nor is a line written that the next start could not read: the file stays.
+        const QStringList fields = SettingsFile::parseFields(content);
+        QVERIFY(!SettingsFile::write(TrackerSettings::fromList(fields), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(dir.file("Quorvel.ini")), content);
+    }
+}
+
+// Replacing the file keeps its mode and owner; a new file is the owner's only.
+void TestSettingsFile::modeAndOwnerKept()
+{
+    WorkDir dir;
+    const QByteArray name = QFile::encodeName(dir.file("Quorvel.ini"));
+    QString error;
+    const mode_t oldMask = umask(022);
+    QVERIFY(SettingsFile::write(TrackerSettings::defaults(), &error));
+    umask(oldMask);
+    struct stat st;
+    QCOMPARE(stat(name, &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+
+    QCOMPARE(chmod(name, 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root)
+        QCOMPARE(chown(name, 65534, 65534), 0);
+    QVERIFY(SettingsFile::write(TrackerSettings::defaults(), &error));
+    QCOMPARE(stat(name, &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    if (root) {
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(st.st_gid, gid_t(65534));
+    }
+}
+
+void TestSettingsFile::linkTargetUpdated()
+{
+    WorkDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("real"));
+    writeFile(dir.file("real/settings"), "old\r\n");
+    QVERIFY(QFile::link(dir.file("real/settings"), dir.file("Quorvel.ini")));
+    QString error;
+    QVERIFY2(SettingsFile::write(TrackerSettings::defaults(), &error), qPrintable(error));
+    QVERIFY(QFileInfo(dir.file("Quorvel.ini")).isSymLink());
+    QCOMPARE(readFile(dir.file("real/settings")), DefaultLine);
+}
+
+// A writable file in a directory the operator cannot write: no temporary
+// file can go beside it, but the file itself can be rewritten.
+void TestSettingsFile::unwritableDirectoryRewritesInPlace()
+{
+    WorkDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("locked"));
+    const QString locked = dir.file("locked");
+    const QString path = dir.file("locked/Quorvel.ini");
+    const QByteArray longer = "1,2,3,a much longer access point name than before,10.0.0.1,80,log,pw\r\n";
+    writeFile(path, "1,2,3,apn,10.0.0.1,80,log,pw\r\n");
+    QCOMPARE(chmod(QFile::encodeName(path), 0666), 0);
+
+    // Root ignores directory permissions: the write runs in a child that has
+    // dropped to an unprivileged user.
+    const bool root = geteuid() == 0;
+    QCOMPARE(chmod(QFile::encodeName(dir.path()), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(locked), root ? 0755 : 0555), 0);
+    const TrackerSettings values = SettingsFile::parseFields(longer).size() == 8
+                                       ? TrackerSettings::fromList(SettingsFile::parseFields(longer))
+                                       : TrackerSettings();
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        QString error;
+        _exit(SettingsFile::write(values, &error, path) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    chmod(QFile::encodeName(locked), 0755);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readFile(path), longer);
+    QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorvel.ini"});
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

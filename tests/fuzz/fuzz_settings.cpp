@@ -1,7 +1,9 @@
 // The settings reader on any bytes, and the writer on any values:
 // - whatever a file holds, reading gives at most eight values, and writing
 //   those values and reading them back gives them again;
-// - any eight values written come back unchanged.
+// - any eight values written come back unchanged;
+// - any bytes decoded to text and encoded again are the same bytes.
+#include "settings/bytetext.h"
 #include "settings/settingsfile.h"
 
 #include <cstdint>
@@ -10,6 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    if (ByteText::encode(ByteText::decode(bytes)) != bytes)
+        std::abort();
 
     const QStringList read = SettingsFile::parseFields(bytes);
     if (read.size() > TrackerSettings::FieldCount)
