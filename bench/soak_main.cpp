@@ -95,12 +95,13 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QCommandLineParser parser;
     const QCommandLineOption cyclesOption(QStringLiteral("cycles"), QStringLiteral("Saves to make."), QStringLiteral("n"), QStringLiteral("1000"));
-    // Measured: about 0.06 MiB between a tenth and the end of 1000 cycles
-    // under the sanitizers. A Form1, a port or a reply buffer kept per Save
-    // or per window goes well past this.
+    // Sampled with no window, like with like, the live heap moves by a few
+    // KiB over hundreds of Saves. The bound lets through 64 KiB and 64 bytes
+    // per Save after that; a Form1, a port, a timer or a reply buffer kept
+    // per Save or per window goes past it.
     const QCommandLineOption growthOption(QStringLiteral("max-heap-growth"),
-                                          QStringLiteral("Live heap growth allowed, in KiB."),
-                                          QStringLiteral("KiB"), QStringLiteral("256"));
+                                          QStringLiteral("Live heap growth allowed, in KiB (default: 64 + 1/16 per Save)."),
+                                          QStringLiteral("KiB"));
     const QCommandLineOption traceOption(QStringLiteral("trace-heap"),
                                          QStringLiteral("Print the live heap each time it is sampled."));
     parser.addOption(cyclesOption);
@@ -108,9 +109,11 @@ int main(int argc, char *argv[])
     parser.addOption(traceOption);
     parser.addHelpOption();
     parser.process(app);
-    bool ok = false, growthOk = false;
+    bool ok = false, growthOk = true;
     const int cycles = parser.value(cyclesOption).toInt(&ok);
-    const double maxGrowthMiB = parser.value(growthOption).toDouble(&growthOk) / 1024.0;
+    const double maxGrowthMiB = parser.isSet(growthOption)
+        ? parser.value(growthOption).toDouble(&growthOk) / 1024.0
+        : (64.0 + cycles / 16.0) / 1024.0;
     const bool traceHeap = parser.isSet(traceOption);
     if (!ok || cycles < 2 * int(std::size(Kinds)) || !growthOk || maxGrowthMiB < 0) {
         QTextStream(stderr) << "--cycles takes a number of at least " << 2 * std::size(Kinds)
