@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 
 BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberation2)
 CLANG=(clang libclang-rt-14-dev)
-PACKAGING=(debhelper devscripts dpkg-dev lintian appstream desktop-file-utils scdoc file xvfb xauth)
+PACKAGING=(debhelper devscripts dpkg-dev lintian appstream desktop-file-utils scdoc man-db file xvfb xauth)
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -42,10 +42,10 @@ positive() {
     [[ "$1" =~ ^[1-9][0-9]*$ ]] || { echo "$2 takes a positive whole number, not '$1'" >&2; exit 2; }
 }
 
-# A script another part of the tree provides; its absence is an error, never a skip.
+# A packaging script; its absence is an error, never a skip.
 script() {
     [ -f "packaging/$1" ] || { echo "packaging/$1 is missing: the package cannot be built or checked" >&2; exit 1; }
-    bash "packaging/$1" "${@:2}"
+    sh "packaging/$1" "${@:2}"
 }
 
 build_target() {
@@ -132,8 +132,9 @@ package)
     script check-package.sh
     ;;
 fresh-install)
-    need "${BASE[@]}" "${PACKAGING[@]}"
-    script fresh-install.sh "${@:2}"
+    need "${BASE[@]}" "${PACKAGING[@]}" debootstrap
+    [ -f packaging/fresh-install.sh ] || { echo "packaging/fresh-install.sh is missing" >&2; exit 1; }
+    as_root sh packaging/fresh-install.sh "${@:2}"
     ;;
 *)
     sed -n '2,14p' "$0" >&2
