@@ -1,4 +1,6 @@
-#include "fixture.h"
+#include "app/form1.h"
+#include "tools/messagecatcher.h"
+#include "workdir.h"
 
 #include "components/ipaddressbox.h"
 #include "components/openwebpage.h"

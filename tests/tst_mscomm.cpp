@@ -1,10 +1,12 @@
-#include "fixture.h"
+#include "ptybench.h"
+#include "workdir.h"
 
 #include "link/exchange.h"
 #include "link/mscomm.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QtTest>
 
 Q_DECLARE_METATYPE(PortStatus)
 Q_DECLARE_METATYPE(ProbedPort)

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "workdir.h"
 
 #include "link/trackerline.h"
 #include "settings/bytetext.h"

@@ -1,0 +1,142 @@
+#pragma once
+
+// Simulated trackers on pseudo-terminals, each bound to a COM number, and
+// other processes that hold a port: for the suites that drive a real serial
+// line (Unix only). Qt Core and the serial layer, no window.
+
+#include "link/portmap.h"
+#include "tools/simtracker.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <map>
+#include <memory>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Simulated trackers on pseudo-terminals, each bound to a COM number by a
+// symbolic link in the bench's own directory, so that a test never opens a
+// /dev/pts/N that the system has since handed to another process. Lock files
+// are looked for in the bench's own lock directory only.
+class Bench
+{
+public:
+    Bench()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("locks"));
+        ports.setLockDirectories({lockDir()});
+    }
+
+    // Null, with the reason logged, when no pseudo-terminal could be made.
+    SimTracker *add(int comNumber)
+    {
+        auto tracker = std::make_unique<SimTracker>();
+        QString error;
+        if (!dir.isValid() || !tracker->openPty(&error)
+            || !tracker->linkAs(dir.filePath(QStringLiteral("COM%1").arg(comNumber)), &error)) {
+            qWarning("cannot set up a simulated tracker on COM%d: %s", comNumber, qPrintable(error));
+            return nullptr;
+        }
+        ports.bind(comNumber, {tracker->devicePath(), QStringLiteral("simulated tracker")});
+        return (trackers[comNumber] = std::move(tracker)).get();
+    }
+    SimTracker *at(int comNumber) { return trackers.at(comNumber).get(); }
+    // Binds a COM number to a path that names no device.
+    void bindMissing(int comNumber)
+    {
+        ports.bind(comNumber, {dir.filePath(QStringLiteral("gone%1").arg(comNumber)), QString()});
+    }
+    QString lockDir() const { return dir.filePath(QStringLiteral("locks")); }
+
+    QTemporaryDir dir;
+    PortMap ports;
+    std::map<int, std::unique_ptr<SimTracker>> trackers;
+};
+
+// A tracker served from a thread of its own, so that it goes on reading while
+// the window's thread waits for its writes to go out.
+struct TrackerThread
+{
+    explicit TrackerThread(const SimTracker::Options &options)
+    {
+        tracker = new SimTracker;
+        tracker->setOptions(options);
+    }
+    bool start(const QString &link)
+    {
+        if (!tracker->openPty() || !tracker->linkAs(link))
+            return false;
+        tracker->moveToThread(&thread);
+        thread.start();
+        return true;
+    }
+    ~TrackerThread()
+    {
+        if (thread.isRunning())
+            QMetaObject::invokeMethod(tracker, [t = tracker] { delete t; }, Qt::BlockingQueuedConnection);
+        else
+            delete tracker;
+        thread.quit();
+        thread.wait();
+    }
+    SimTracker *tracker = nullptr;
+    QThread thread;
+};
+
+// A process other than the test's: one that lives until the object goes, one
+// that has ended already, or one that holds a flock(2) on a device as picocom
+// does. The child only waits; it runs nothing of Qt's.
+class OtherProcess
+{
+public:
+    enum class Kind { Live, Dead, Flocking };
+
+    explicit OtherProcess(Kind kind, const QString &device = QString())
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        const QByteArray path = device.toLocal8Bit();
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            if (kind == Kind::Dead)
+                ::_exit(0);
+            if (kind == Kind::Flocking) {
+                const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    ::_exit(1);
+            }
+            const char ok = 'y';
+            (void)!::write(ready[1], &ok, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char ok = 0;
+        if (pid > 0 && kind != Kind::Dead) {
+            running = ::read(ready[0], &ok, 1) == 1;
+        } else if (pid > 0) {
+            ::waitpid(pid, nullptr, 0);  // reaped: its PID names no process now
+        }
+        ::close(ready[0]);
+    }
+    ~OtherProcess()
+    {
+        if (running) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    OtherProcess(const OtherProcess &) = delete;
+    OtherProcess &operator=(const OtherProcess &) = delete;
+
+    pid_t pid = -1;
+    bool running = false;
+};
