@@ -45,17 +45,19 @@ private:
     };
     QString path(const QString &name) const { return dir->filePath(name); }
     QString link() const { return path(QStringLiteral("tracker")); }
-    // A new simulated tracker, plugged in at the link.
+    // A new simulated tracker, plugged in at the link; null (with the reason
+    // logged) when none could be made, for the test to fail on, not the suite.
     SimTracker *plug(const SimTracker::Options &options)
     {
         trackers.push_back(std::make_unique<SimTracker>());
         SimTracker *t = trackers.back().get();
         t->setOptions(options);
         QString error;
-        if (!t->openPty(&error))
-            qFatal("no pseudo-terminal: %s", qPrintable(error));
-        if (::symlink(QFile::encodeName(t->devicePath()).constData(), QFile::encodeName(link()).constData()) != 0)
-            qFatal("no link");
+        if (!t->openPty(&error)
+            || ::symlink(QFile::encodeName(t->devicePath()).constData(), QFile::encodeName(link()).constData()) != 0) {
+            qWarning("cannot plug in a simulated tracker: %s", qPrintable(error.isEmpty() ? QStringLiteral("no link") : error));
+            return nullptr;
+        }
         return t;
     }
     void unplug(SimTracker *t)
@@ -70,6 +72,14 @@ private:
         p.setArguments(arguments);
         p.start();
         QVERIFY(p.waitForStarted());
+    }
+    // Starts a watch with a log, collecting its output, and waits until it waits.
+    void startWatch(QProcess &p, QByteArray &out, QByteArray &err)
+    {
+        connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+        connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+        start(p, {QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+        QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание трекера"), 10000);
     }
     // Runs to the end while the test's trackers keep serving.
     Run run(const QStringList &arguments)
@@ -163,6 +173,7 @@ void TestProvision::oneTracker()
     options.pieces = pieces;
     options.pauseMs = 40;
     SimTracker *tracker = plug(options);
+    QVERIFY(tracker);
     writeFile(QStringLiteral("Quorvel.ini"), "+380501112233,2,3,apn,10.0.0.9,9000,login,secret\r\n");
 
     const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
@@ -193,7 +204,7 @@ void TestProvision::oneTracker()
 void TestProvision::secondRunAppendsWithoutHeader()
 {
     SimTracker::Options options;
-    plug(options);
+    QVERIFY(plug(options));
     QCOMPARE(run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()}).status, 0);
     const QByteArray first = [&] { QFile f(path(QStringLiteral("fleet.csv"))); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     QCOMPARE(run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()}).status, 0);
@@ -220,6 +231,7 @@ void TestProvision::refusedSettings()
     QFETCH(QByteArray, content);
     QFETCH(QString, named);
     SimTracker *tracker = plug({});
+    QVERIFY(tracker);
     writeFile(QStringLiteral("fleet.ini"), content);
     const Run r = run({QStringLiteral("--settings"), QStringLiteral("fleet.ini"), QStringLiteral("--log"),
                        QStringLiteral("fleet.csv"), link()});
@@ -257,6 +269,7 @@ void TestProvision::failingFileOrPort()
     QFETCH(QStringList, arguments);
     QFETCH(QString, named);
     SimTracker *tracker = plug({});
+    QVERIFY(tracker);
     const QString what = setup.section(QLatin1Char(':'), 1);
     const QByteArray where = QFile::encodeName(path(what));
     if (setup.startsWith(QLatin1String("dir:")))
@@ -279,6 +292,7 @@ void TestProvision::failingFileOrPort()
 void TestProvision::portHeldByAnotherProgram()
 {
     SimTracker *tracker = plug({});
+    QVERIFY(tracker);
     // This test process holds the device the way terminal programs do.
     const int fd = ::open(QFile::encodeName(tracker->devicePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(fd >= 0);
@@ -309,16 +323,16 @@ void TestProvision::watch()
 
     QProcess p;
     QByteArray out, err;
-    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
-    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
-    start(p, {QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
-    QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание трекера"), 10000);
+    startWatch(p, out, err);
+    if (QTest::currentTestFailed())
+        return;
 
     QByteArray expectedOut;
     for (int i = 0; i < imeis.size(); ++i) {
         SimTracker::Options options;
         options.imei = imeis.at(i);
         SimTracker *t = plug(options);
+        QVERIFY(t);
         expectedOut += imeis.at(i) + '\n';
         QTRY_COMPARE_WITH_TIMEOUT(out, expectedOut, 10000);
         QCOMPARE(t->lines().size(), 1);
@@ -359,13 +373,13 @@ void TestProvision::stopSignal()
 
     QProcess p;
     QByteArray out, err;
-    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
-    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
-    start(p, {QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
-    QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание трекера"), 10000);
+    startWatch(p, out, err);
+    if (QTest::currentTestFailed())
+        return;
 
     // One tracker done and unplugged first, so the log holds a finished row either way.
     SimTracker *first = plug({});
+    QVERIFY(first);
     QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643809\n"), 10000);
     unplug(first);
     QTRY_COMPARE_WITH_TIMEOUT(err.count("Трекер отключён"), 1, 10000);
@@ -376,6 +390,7 @@ void TestProvision::stopSignal()
         options.imei = "356938035643810";
         options.delayMs = 200;  // the answer comes after the signal
         SimTracker *second = plug(options);
+        QVERIFY(second);
         QSignalSpy line(second, &SimTracker::lineReceived);
         QVERIFY(line.wait(10000));
         ::kill(pid_t(p.processId()), signalNumber);
