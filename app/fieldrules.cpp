@@ -21,8 +21,7 @@ int caretAfterRewrite(const QString &before, const QString &after, int caret)
     while (prefix < shorter && before.at(prefix) == after.at(prefix))
         ++prefix;
     int suffix = 0;
-    while (suffix < shorter - prefix
-           && before.at(oldLen - 1 - suffix) == after.at(newLen - 1 - suffix))
+    while (suffix < shorter - prefix && before.at(oldLen - 1 - suffix) == after.at(newLen - 1 - suffix))
         ++suffix;
     if (caret < prefix)
         return caret;
@@ -31,4 +30,4 @@ int caretAfterRewrite(const QString &before, const QString &after, int caret)
     return newLen - suffix;
 }
 
-} // namespace FieldRules
+}  // namespace FieldRules

@@ -14,4 +14,4 @@ QString withoutLeadingBlanks(const QString &text);
 // stretch, that is after what the operator typed.
 int caretAfterRewrite(const QString &before, const QString &after, int caret);
 
-} // namespace FieldRules
+}  // namespace FieldRules

@@ -28,8 +28,7 @@ namespace {
 // Layout figures are in twips: 15 to a pixel at 96 DPI.
 constexpr int px(int twips) { return twips / 15; }
 
-template <class W>
-W *place(QWidget *parent, const char *name, int left, int top, int width, int height)
+template <class W> W *place(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
     auto *w = new W(parent);
     w->setObjectName(QLatin1String(name));
@@ -37,8 +36,8 @@ W *place(QWidget *parent, const char *name, int left, int top, int width, int he
     return w;
 }
 
-QGroupBox *frame(QWidget *parent, const char *name, const char *caption, int left, int top,
-                 int width, int height)
+QGroupBox *frame(QWidget *parent, const char *name, const char *caption, int left, int top, int width,
+                 int height)
 {
     auto *f = place<QGroupBox>(parent, name, left, top, width, height);
     f->setTitle(QLatin1String(caption));
@@ -53,8 +52,8 @@ QLabel *label(QWidget *parent, const char *name, const char *caption, int left, 
     return l;
 }
 
-QLineEdit *box(QWidget *parent, const char *name, const char *text, const char *tip, int left,
-               int top, int width, int height)
+QLineEdit *box(QWidget *parent, const char *name, const char *text, const char *tip, int left, int top,
+               int width, int height)
 {
     auto *b = place<QLineEdit>(parent, name, left, top, width, height);
     // The values have no length limit of their own (QLineEdit's default would cut them at 32767).
@@ -87,19 +86,19 @@ void rewrite(QLineEdit *box, const QString &text)
     if (before == text)
         return;
     const int caret = FieldRules::caretAfterRewrite(before, text, box->cursorPosition());
-    box->setText(text);  // runs the box's rule once more; it settles there (the port box in a comma locale one pass later)
+    box->setText(text);  // runs the box's rule once more; it settles there (the port box in a comma locale
+                         // one pass later)
     box->setCursorPosition(caret);
 }
 
-} // namespace
+}  // namespace
 
-Form1::Form1(const PortMap &ports, QWidget *parent)
-    : QWidget(parent), MSComm1(ports)
+Form1::Form1(const PortMap &ports, QWidget *parent) : QWidget(parent), MSComm1(ports)
 {
     buildWindow();
     bindEditingRules();
 
-    Timer1.setInterval(2000);  // the design interval; Save sets the reply window before each start
+    Timer1.setInterval(2000);    // the design interval; Save sets the reply window before each start
     Timer1.setSingleShot(true);  // one Save, one judgement
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
@@ -142,9 +141,8 @@ void Form1::buildWindow()
         icon.addFile(QStringLiteral(":/art/velmora-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     // A fixed dialog frame: no resizing, no maximize box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(px(5475), px(3735));
     setFont(dialogFont());
 
@@ -258,7 +256,7 @@ void Form1::loadSettings()
     values_ = read.settings;
     if (!read.error.isEmpty()) {
         startupNotice_ = QStringLiteral("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
-                            "умолчанию; кнопка Exit запишет их в этот файл.")
+                                        "умолчанию; кнопка Exit запишет их в этот файл.")
                              .arg(SettingsFile::displayName(), read.error);
     }
 }
@@ -304,7 +302,8 @@ void Form1::showEvent(QShowEvent *event)
     if (!startupNotice_.isEmpty()) {
         const QString notice = startupNotice_;
         startupNotice_.clear();
-        QMetaObject::invokeMethod(this, [this, notice] { tell(notice); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, notice] { tell(notice); }, Qt::QueuedConnection);
     }
 }
 
@@ -329,7 +328,7 @@ void Form1::Command2_Click()
     // on the line, and the tracker would still answer: refuse, send nothing.
     if (const TrackerSettings::Field unsendable = TrackerLine::unsendableValue(values_)) {
         tell(QStringLiteral("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
-                "значения не на своих местах. Исправьте поле; ничего не отправлено.")
+                            "значения не на своих местах. Исправьте поле; ничего не отправлено.")
                  .arg(QLatin1String(boxOf(unsendable).name)));
         boxOf(unsendable).box->setFocus();
         return;
@@ -373,10 +372,7 @@ void Form1::Command2_Click()
     Timer1.start();
 }
 
-void Form1::MSComm1_OnComm()
-{
-    TrackerExchange::append(TheData, MSComm1.input());
-}
+void Form1::MSComm1_OnComm() { TrackerExchange::append(TheData, MSComm1.input()); }
 
 void Form1::Timer1_Timer()
 {
@@ -419,7 +415,4 @@ void Form1::Command3_Click()
     close();
 }
 
-void Form1::Label10_Click()
-{
-    OpenWebPage(this, QStringLiteral("https://") + WebAddress);
-}
+void Form1::Label10_Click() { OpenWebPage(this, QStringLiteral("https://") + WebAddress); }

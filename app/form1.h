@@ -47,8 +47,8 @@ public:
     // The program speaks one language: its texts are literals, not tr(), so
     // that no translation or locale can change the captions and messages the
     // operators know.
-    inline static const QString ConnectionMessage = QStringLiteral(
-        "Нет связи, проверьте подключение устройства. Номер СОМ-порта не должен быть более 9");
+    inline static const QString ConnectionMessage =
+        QStringLiteral("Нет связи, проверьте подключение устройства. Номер СОМ-порта не должен быть более 9");
     inline static const QString WebAddress = QStringLiteral("velmora.example");
 
 signals:

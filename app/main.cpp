@@ -35,7 +35,7 @@ void startFontconfig()
 }
 #endif
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

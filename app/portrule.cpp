@@ -7,10 +7,7 @@ namespace PortRule {
 
 namespace {
 
-bool isIgnored(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
-}
+bool isIgnored(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n'); }
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
@@ -27,7 +24,7 @@ int digitValue(QChar c, int base)
     return d < base ? d : -1;
 }
 
-} // namespace
+}  // namespace
 
 double readNumber(QStringView text)
 {
@@ -130,4 +127,4 @@ QString apply(QStringView boxText, const QLocale &locale)
     return port;
 }
 
-} // namespace PortRule
+}  // namespace PortRule

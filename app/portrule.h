@@ -28,4 +28,4 @@ double readFormatted(QStringView text, const QLocale &locale, bool *ok = nullptr
 // The text the box and the working value become for a given box text.
 QString apply(QStringView boxText, const QLocale &locale = QLocale());
 
-} // namespace PortRule
+}  // namespace PortRule

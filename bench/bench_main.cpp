@@ -118,7 +118,8 @@ Run runOnce(const Program &program, const QString &dir, const QStringList &envir
     close(report[1]);
     if (spawned != 0) {
         close(report[0]);
-        run.failure = QStringLiteral("cannot start %1: %2").arg(program.path, QString::fromLocal8Bit(strerror(spawned)));
+        run.failure = QStringLiteral("cannot start %1: %2")
+                          .arg(program.path, QString::fromLocal8Bit(strerror(spawned)));
         return run;
     }
 
@@ -150,7 +151,9 @@ Run runOnce(const Program &program, const QString &dir, const QStringList &envir
     if (parts.value(0) != "frame")
         run.failure = QStringLiteral("no first frame");
     else if (WIFSIGNALED(status))
-        run.failure = QStringLiteral("killed by signal %1 (%2)").arg(WTERMSIG(status)).arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
+        run.failure = QStringLiteral("killed by signal %1 (%2)")
+                          .arg(WTERMSIG(status))
+                          .arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         run.failure = QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
     if (!run.failure.isEmpty())
@@ -174,10 +177,15 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char *argv[] = {const_cast<char *>("Xvfb"), const_cast<char *>("-displayfd"), const_cast<char *>("3"),
-                        const_cast<char *>("-nolisten"), const_cast<char *>("tcp"),
-                        const_cast<char *>("-screen"), const_cast<char *>("0"),
-                        const_cast<char *>("1280x1024x24"), nullptr};
+        char *argv[] = {const_cast<char *>("Xvfb"),
+                        const_cast<char *>("-displayfd"),
+                        const_cast<char *>("3"),
+                        const_cast<char *>("-nolisten"),
+                        const_cast<char *>("tcp"),
+                        const_cast<char *>("-screen"),
+                        const_cast<char *>("0"),
+                        const_cast<char *>("1280x1024x24"),
+                        nullptr};
         if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -219,8 +227,10 @@ QString spread(const QList<double> &v, double scale = 1, int decimals = 1)
     if (v.isEmpty())
         return QStringLiteral("-");
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    return QStringLiteral("%1 / %2 / %3").arg(*lo / scale, 0, 'f', decimals)
-        .arg(median(v) / scale, 0, 'f', decimals).arg(*hi / scale, 0, 'f', decimals);
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(*lo / scale, 0, 'f', decimals)
+        .arg(median(v) / scale, 0, 'f', decimals)
+        .arg(*hi / scale, 0, 'f', decimals);
 }
 
 // Start-up to the first frame on one platform: each program once per round,
@@ -249,7 +259,8 @@ bool startup(const QList<Program> &programs, int runs, const QString &platform, 
             const Run r = runOnce(p, dir.path(), environment);
             if (!r.ok) {
                 ++failures;
-                QTextStream(stderr) << platform << ' ' << p.name << " run " << round + 1 << ": " << r.failure << '\n';
+                QTextStream(stderr) << platform << ' ' << p.name << " run " << round + 1 << ": " << r.failure
+                                    << '\n';
                 continue;
             }
             if (round >= 0) {
@@ -261,9 +272,12 @@ bool startup(const QList<Program> &programs, int runs, const QString &platform, 
     }
 
     const Figures &peer = figures[QStringLiteral("plain peer")];
-    out << QStringLiteral("\nStart-up to the first frame, %1, %2 interleaved runs of each (min / median / max):\n\n")
-               .arg(platform == QLatin1String("xcb") ? QStringLiteral("xcb on Xvfb") : platform).arg(runs);
-    out << "| program | first frame, ms | ratio to peer | peak RSS, MiB | ratio to peer | CPU user+sys, ms | ratio to peer |\n"
+    out << QStringLiteral(
+               "\nStart-up to the first frame, %1, %2 interleaved runs of each (min / median / max):\n\n")
+               .arg(platform == QLatin1String("xcb") ? QStringLiteral("xcb on Xvfb") : platform)
+               .arg(runs);
+    out << "| program | first frame, ms | ratio to peer | peak RSS, MiB | ratio to peer | CPU user+sys, ms | "
+           "ratio to peer |\n"
            "|---|---|---|---|---|---|---|\n";
     for (const Program &p : programs) {
         const Figures &f = figures[p.name];
@@ -278,7 +292,9 @@ bool startup(const QList<Program> &programs, int runs, const QString &platform, 
     if (failures) {
         // Kept for what the failed runs left there (a core file, with core_pattern "core").
         dir.setAutoRemove(false);
-        out << QStringLiteral("\n%1 runs failed (see stderr); their directory %2 is kept\n").arg(failures).arg(dir.path());
+        out << QStringLiteral("\n%1 runs failed (see stderr); their directory %2 is kept\n")
+                   .arg(failures)
+                   .arg(dir.path());
     }
     out.flush();
     return failures == 0;
@@ -301,7 +317,9 @@ void discovery()
 {
     int found = 0;
     const double none = timeDiscovery(PortMap(), 20, &found);
-    out << QStringLiteral("| discovery, no ports (median of 20) | %1 ms | %2 listed | |\n").arg(none, 0, 'f', 3).arg(found);
+    out << QStringLiteral("| discovery, no ports (median of 20) | %1 ms | %2 listed | |\n")
+               .arg(none, 0, 'f', 3)
+               .arg(found);
 
     std::vector<std::unique_ptr<SimTracker>> trackers;
     PortMap nine;
@@ -311,15 +329,20 @@ void discovery()
         nine.bind(n, {trackers.back()->devicePath(), QString()});
     }
     const double full = timeDiscovery(nine, 20, &found);
-    out << QStringLiteral("| discovery, nine pseudo-terminals (median of 20) | %1 ms | %2 listed | |\n").arg(full, 0, 'f', 3).arg(found);
+    out << QStringLiteral("| discovery, nine pseudo-terminals (median of 20) | %1 ms | %2 listed | |\n")
+               .arg(full, 0, 'f', 3)
+               .arg(found);
 
     QElapsedTimer clock;
     clock.start();
     const PortMap system = PortMap::fromSystem();
     const double enumerate = clock.nsecsElapsed() / 1e6;
     const double probe = timeDiscovery(system, 5, &found);
-    out << QStringLiteral("| discovery, this machine's ports (median of 5) | %1 ms | %2 listed | listing them: %3 ms |\n")
-               .arg(probe, 0, 'f', 3).arg(found).arg(enumerate, 0, 'f', 3);
+    out << QStringLiteral("| discovery, this machine's ports (median of 5) | %1 ms | %2 listed | listing "
+                          "them: %3 ms |\n")
+               .arg(probe, 0, 'f', 3)
+               .arg(found)
+               .arg(enumerate, 0, 'f', 3);
     out.flush();
 }
 
@@ -340,7 +363,8 @@ void replyWindow(int saves)
     QElapsedTimer clock;
     QList<double> deviation;
     QObject::connect(&form, &Form1::lineSent, [&] { clock.start(); });
-    QObject::connect(imeiBox, &QLineEdit::textChanged, [&] { deviation << clock.nsecsElapsed() / 1e6 - 500.0; });
+    QObject::connect(imeiBox, &QLineEdit::textChanged,
+                     [&] { deviation << clock.nsecsElapsed() / 1e6 - 500.0; });
     int imeis = 0;
     QEventLoop loop;
     QObject::connect(&form, &Form1::replyJudged, [&](bool imei) {
@@ -359,12 +383,16 @@ void replyWindow(int saves)
     for (double d : deviation)
         absolute << std::abs(d);
     const double worst = absolute.isEmpty() ? 0 : *std::max_element(absolute.begin(), absolute.end());
-    out << QStringLiteral("| reply window: end of writes to IMEI shown, %1 Saves | median deviation %2 ms (target <= 2) | worst %3 ms (target <= 20) | %4 IMEIs shown |\n")
-               .arg(saves).arg(median(deviation), 0, 'f', 3).arg(worst, 0, 'f', 3).arg(imeis);
+    out << QStringLiteral("| reply window: end of writes to IMEI shown, %1 Saves | median deviation %2 ms "
+                          "(target <= 2) | worst %3 ms (target <= 20) | %4 IMEIs shown |\n")
+               .arg(saves)
+               .arg(median(deviation), 0, 'f', 3)
+               .arg(worst, 0, 'f', 3)
+               .arg(imeis);
     out.flush();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -381,7 +409,8 @@ int main(int argc, char *argv[])
         else
             args.push_back(argv[i]);
     }
-    if (which != QLatin1String("offscreen") && which != QLatin1String("xcb") && which != QLatin1String("both")) {
+    if (which != QLatin1String("offscreen") && which != QLatin1String("xcb")
+        && which != QLatin1String("both")) {
         std::fprintf(stderr, "--platform: offscreen, xcb or both\n");
         return 2;
     }
@@ -390,21 +419,34 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(count, args.data());
     QCommandLineParser parser;
-    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Start-up runs of each program (at least 21 for the table)."), QStringLiteral("n"), QStringLiteral("21"));
-    const QCommandLineOption saves(QStringLiteral("saves"), QStringLiteral("Saves for the reply window."), QStringLiteral("n"), QStringLiteral("100"));
-    const QCommandLineOption baseline(QStringLiteral("baseline"), QStringLiteral("Another velmora build to time beside this one (e.g. the main branch's)."), QStringLiteral("path"));
-    const QCommandLineOption startupOnly(QStringLiteral("startup-only"), QStringLiteral("Only the start-up tables."));
-    const QCommandLineOption only(QStringLiteral("only"), QStringLiteral("Time only this program (velmora, plain peer, bare, label); for repeated runs."), QStringLiteral("name"));
+    const QCommandLineOption runs(
+        QStringLiteral("runs"), QStringLiteral("Start-up runs of each program (at least 21 for the table)."),
+        QStringLiteral("n"), QStringLiteral("21"));
+    const QCommandLineOption saves(QStringLiteral("saves"), QStringLiteral("Saves for the reply window."),
+                                   QStringLiteral("n"), QStringLiteral("100"));
+    const QCommandLineOption baseline(
+        QStringLiteral("baseline"),
+        QStringLiteral("Another velmora build to time beside this one (e.g. the main branch's)."),
+        QStringLiteral("path"));
+    const QCommandLineOption startupOnly(QStringLiteral("startup-only"),
+                                         QStringLiteral("Only the start-up tables."));
+    const QCommandLineOption only(
+        QStringLiteral("only"),
+        QStringLiteral("Time only this program (velmora, plain peer, bare, label); for repeated runs."),
+        QStringLiteral("name"));
     parser.addOptions({runs, saves, baseline, startupOnly, only});
     parser.addHelpOption();
-    parser.setApplicationDescription(QStringLiteral("--platform offscreen|xcb|both: where start-up is timed (default both)."));
+    parser.setApplicationDescription(
+        QStringLiteral("--platform offscreen|xcb|both: where start-up is timed (default both)."));
     parser.process(app);
 
     QList<Program> programs{
         {QStringLiteral("velmora"), QStringLiteral(VELMORA_EXE), {}},
         {QStringLiteral("plain peer"), QStringLiteral(VELMORA_PEER_EXE), {}},
         {QStringLiteral("bare window"), QStringLiteral(VELMORA_FLOOR_EXE), {QStringLiteral("bare")}},
-        {QStringLiteral("bare window + one label"), QStringLiteral(VELMORA_FLOOR_EXE), {QStringLiteral("label")}},
+        {QStringLiteral("bare window + one label"),
+         QStringLiteral(VELMORA_FLOOR_EXE),
+         {QStringLiteral("label")}},
     };
     if (parser.isSet(baseline))
         programs.insert(1, {QStringLiteral("velmora baseline"), parser.value(baseline), {}});

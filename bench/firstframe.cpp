@@ -47,13 +47,13 @@ long peakKb()
 
 std::atomic<bool> seen{false};
 
-} // namespace
+}  // namespace
 
 void QBackingStore::flush(const QRegion &region, QWindow *window, const QPoint &offset)
 {
     using Flush = void (*)(QBackingStore *, const QRegion &, QWindow *, const QPoint &);
-    static const Flush real = reinterpret_cast<Flush>(
-        dlsym(RTLD_NEXT, "_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint"));
+    static const Flush real =
+        reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint"));
     if (!real)
         std::abort();
     real(this, region, window, offset);

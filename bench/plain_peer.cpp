@@ -117,9 +117,8 @@ int main(int argc, char *argv[])
 
     // COMn is the n-th port the system lists, by name.
     QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    std::sort(ports.begin(), ports.end(), [](const QSerialPortInfo &a, const QSerialPortInfo &b) {
-        return a.portName() < b.portName();
-    });
+    std::sort(ports.begin(), ports.end(),
+              [](const QSerialPortInfo &a, const QSerialPortInfo &b) { return a.portName() < b.portName(); });
     for (int n = 1; n <= 9; ++n) {
         if (n > ports.size())
             continue;  // no such COM number: nothing to open

@@ -35,16 +35,13 @@ double liveHeapMiB()
     return mallinfo2().uordblks / 1048576.0;
 }
 
-double residentMiB(const char *field)
-{
-    return procStatusKb(field) / 1024.0;
-}
+double residentMiB(const char *field) { return procStatusKb(field) / 1024.0; }
 
 enum class Kind { Good, Split, Late, Short, Long, Echo, Garbage, Silence, Vanish };
 
 // Vanish last: the heap is sampled after it, each time with no window.
-const Kind Kinds[] = {Kind::Good,    Kind::Split,   Kind::Late,    Kind::Short, Kind::Long,
-                      Kind::Echo,    Kind::Garbage, Kind::Silence, Kind::Vanish};
+const Kind Kinds[] = {Kind::Good, Kind::Split,   Kind::Late,    Kind::Short, Kind::Long,
+                      Kind::Echo, Kind::Garbage, Kind::Silence, Kind::Vanish};
 
 SimTracker::Options optionsFor(Kind kind)
 {
@@ -79,7 +76,7 @@ SimTracker::Options optionsFor(Kind kind)
     return o;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -94,14 +91,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCommandLineParser parser;
-    const QCommandLineOption cyclesOption(QStringLiteral("cycles"), QStringLiteral("Saves to make."), QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption cyclesOption(QStringLiteral("cycles"), QStringLiteral("Saves to make."),
+                                          QStringLiteral("n"), QStringLiteral("1000"));
     // Sampled with no window, like with like, the live heap moves by a few
     // KiB over hundreds of Saves. The bound lets through 64 KiB and 64 bytes
     // per Save after that; a Form1, a port, a timer or a reply buffer kept
     // per Save or per window goes past it.
-    const QCommandLineOption growthOption(QStringLiteral("max-heap-growth"),
-                                          QStringLiteral("Live heap growth allowed, in KiB (default: 64 + 1/16 per Save)."),
-                                          QStringLiteral("KiB"));
+    const QCommandLineOption growthOption(
+        QStringLiteral("max-heap-growth"),
+        QStringLiteral("Live heap growth allowed, in KiB (default: 64 + 1/16 per Save)."),
+        QStringLiteral("KiB"));
     const QCommandLineOption traceOption(QStringLiteral("trace-heap"),
                                          QStringLiteral("Print the live heap each time it is sampled."));
     parser.addOption(cyclesOption);
@@ -112,8 +111,8 @@ int main(int argc, char *argv[])
     bool ok = false, growthOk = true;
     const int cycles = parser.value(cyclesOption).toInt(&ok);
     const double maxGrowthMiB = parser.isSet(growthOption)
-        ? parser.value(growthOption).toDouble(&growthOk) / 1024.0
-        : (64.0 + cycles / 16.0) / 1024.0;
+                                    ? parser.value(growthOption).toDouble(&growthOk) / 1024.0
+                                    : (64.0 + cycles / 16.0) / 1024.0;
     const bool traceHeap = parser.isSet(traceOption);
     if (!ok || cycles < 2 * int(std::size(Kinds)) || !growthOk || maxGrowthMiB < 0) {
         QTextStream(stderr) << "--cycles takes a number of at least " << 2 * std::size(Kinds)
@@ -162,7 +161,8 @@ int main(int argc, char *argv[])
             vanish = QObject::connect(tracker.get(), &SimTracker::lineReceived, tracker.get(),
                                       &SimTracker::vanish, Qt::QueuedConnection);
         judged = false;
-        QTimer::singleShot(0, form->findChild<QPushButton *>(QStringLiteral("Command2")), &QPushButton::click);
+        QTimer::singleShot(0, form->findChild<QPushButton *>(QStringLiteral("Command2")),
+                           &QPushButton::click);
         hang.start();
         loop.exec();
         hang.stop();
@@ -196,12 +196,22 @@ int main(int argc, char *argv[])
     const double growth = heapAtEnd - heapAtTenth;
     const bool heapOk = heapAtTenth >= 0 && heapAtEnd >= 0 && growth <= maxGrowthMiB;
     out << QStringLiteral("cycles %1, Saves never judged %2, windows built %3, %4 s\n")
-               .arg(cycles).arg(unjudged).arg(rebuilt).arg(clock.elapsed() / 1000.0, 0, 'f', 1);
-    out << QStringLiteral("live heap: %1 MiB after a tenth of the cycles, %2 MiB at the end: %3 MiB more, %4 allowed%5\n")
-               .arg(heapAtTenth, 0, 'f', 2).arg(heapAtEnd, 0, 'f', 2).arg(growth, 0, 'f', 3)
-               .arg(maxGrowthMiB, 0, 'f', 3).arg(heapOk ? QString() : QStringLiteral(": TOO MUCH"));
-    out << QStringLiteral("resident memory: %1 MiB after a tenth of the cycles, %2 MiB at the end, peak %3 MiB\n")
-               .arg(residentAtTenth, 0, 'f', 1).arg(residentAtEnd, 0, 'f', 1).arg(residentMiB("VmHWM:"), 0, 'f', 1);
+               .arg(cycles)
+               .arg(unjudged)
+               .arg(rebuilt)
+               .arg(clock.elapsed() / 1000.0, 0, 'f', 1);
+    out << QStringLiteral("live heap: %1 MiB after a tenth of the cycles, %2 MiB at the end: %3 MiB more, %4 "
+                          "allowed%5\n")
+               .arg(heapAtTenth, 0, 'f', 2)
+               .arg(heapAtEnd, 0, 'f', 2)
+               .arg(growth, 0, 'f', 3)
+               .arg(maxGrowthMiB, 0, 'f', 3)
+               .arg(heapOk ? QString() : QStringLiteral(": TOO MUCH"));
+    out << QStringLiteral(
+               "resident memory: %1 MiB after a tenth of the cycles, %2 MiB at the end, peak %3 MiB\n")
+               .arg(residentAtTenth, 0, 'f', 1)
+               .arg(residentAtEnd, 0, 'f', 1)
+               .arg(residentMiB("VmHWM:"), 0, 'f', 1);
     out.flush();
     return unjudged == 0 && heapOk ? 0 : 1;
 }

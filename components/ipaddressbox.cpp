@@ -48,10 +48,7 @@ IPAddressBox::IPAddressBox(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-int IPAddressBox::field(int index) const
-{
-    return fields_[index]->text().toInt();
-}
+int IPAddressBox::field(int index) const { return fields_[index]->text().toInt(); }
 
 quint32 IPAddressBox::packed() const
 {
@@ -67,15 +64,9 @@ void IPAddressBox::setPacked(quint32 packed)
     announce(packed);
 }
 
-qint32 IPAddressBox::IPAddressAsLong() const
-{
-    return qint32(ntohl(packed()));
-}
+qint32 IPAddressBox::IPAddressAsLong() const { return qint32(ntohl(packed())); }
 
-void IPAddressBox::setIPAddressAsLong(qint32 newIP)
-{
-    setPacked(htonl(quint32(newIP)));
-}
+void IPAddressBox::setIPAddressAsLong(qint32 newIP) { setPacked(htonl(quint32(newIP))); }
 
 QString IPAddressBox::IPAddressAsString() const
 {

@@ -31,7 +31,8 @@ class IPAddressBox : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(qint32 IPAddressAsLong READ IPAddressAsLong WRITE setIPAddressAsLong NOTIFY addressChanged)
-    Q_PROPERTY(QString IPAddressAsString READ IPAddressAsString WRITE setIPAddressAsString NOTIFY addressTextChanged)
+    Q_PROPERTY(
+        QString IPAddressAsString READ IPAddressAsString WRITE setIPAddressAsString NOTIFY addressTextChanged)
 
 public:
     static constexpr int Width = 120;

@@ -43,11 +43,11 @@ SendResult send(MSComm &comm, int comNumber, const TrackerSettings &values)
     // A port that closed under the writes tells nothing more of what went out.
     result.bytesSent = comm.portOpen() ? result.bytesTotal - comm.bytesToWrite() : 0;
     if (!drained || comm.hasFailed()) {
-        result.failure = comm.hasFailed() ? comm.failure()
-                         : comm.portOpen()
-                             ? QStringLiteral("the device took no more within %1 ms")
-                                   .arg(writeBoundMs(result.bytesTotal))
-                             : QStringLiteral("the port closed");
+        result.failure =
+            comm.hasFailed() ? comm.failure()
+            : comm.portOpen()
+                ? QStringLiteral("the device took no more within %1 ms").arg(writeBoundMs(result.bytesTotal))
+                : QStringLiteral("the port closed");
         if (comm.portOpen())
             comm.setPortOpen(false);
         return result;
@@ -71,7 +71,7 @@ void finish(MSComm &comm)
     comm.setInBufferCount(0);
 }
 
-} // namespace TrackerExchange
+}  // namespace TrackerExchange
 
 QList<ProbedPort> discoverPorts(MSComm &comm)
 {

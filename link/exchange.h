@@ -49,7 +49,7 @@ void append(QByteArray &theData, const QByteArray &received);
 // buffered input.
 void finish(MSComm &comm);
 
-} // namespace TrackerExchange
+}  // namespace TrackerExchange
 
 // A port discovery found and why it was or was not listed.
 struct ProbedPort

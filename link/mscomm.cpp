@@ -65,7 +65,7 @@ bool parseLineParameters(const QString &text, LineParameters *out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 MSComm::MSComm(const PortMap &map, QObject *parent)
     : QObject(parent), map_(map), settings_(QStringLiteral("9600,N,8,1"))
@@ -87,15 +87,9 @@ MSComm::~MSComm()
         port_.close();
 }
 
-QString MSComm::comName(int comNumber)
-{
-    return QStringLiteral("COM") + QString::number(comNumber);
-}
+QString MSComm::comName(int comNumber) { return QStringLiteral("COM") + QString::number(comNumber); }
 
-void MSComm::fail(const QString &reason)
-{
-    failure_ = reason;
-}
+void MSComm::fail(const QString &reason) { failure_ = reason; }
 
 void MSComm::setSettings(const QString &settings)
 {
@@ -125,10 +119,7 @@ void MSComm::setCommPort(int comNumber)
     commPort_ = comNumber;
 }
 
-void MSComm::setRThreshold(int threshold)
-{
-    rThreshold_ = qMax(0, threshold);
-}
+void MSComm::setRThreshold(int threshold) { rThreshold_ = qMax(0, threshold); }
 
 void MSComm::setInBufferSize(int size)
 {
@@ -139,15 +130,9 @@ void MSComm::setInBufferSize(int size)
     inBufferSize_ = qMax(1, size);
 }
 
-void MSComm::setInputLen(int length)
-{
-    inputLen_ = qMax(0, length);
-}
+void MSComm::setInputLen(int length) { inputLen_ = qMax(0, length); }
 
-int MSComm::inBufferCount() const
-{
-    return port_.isOpen() ? int(port_.bytesAvailable()) : 0;
-}
+int MSComm::inBufferCount() const { return port_.isOpen() ? int(port_.bytesAvailable()) : 0; }
 
 void MSComm::setInBufferCount(int count)
 {

@@ -63,10 +63,7 @@ std::optional<LockInfo> readLock(const QString &path)
     return lock;
 }
 
-bool isThisProcess(qint64 pid)
-{
-    return pid == QCoreApplication::applicationPid();
-}
+bool isThisProcess(qint64 pid) { return pid == QCoreApplication::applicationPid(); }
 
 // True when no process has this PID; a process we may not signal still lives.
 bool isDead(qint64 pid)
@@ -94,13 +91,13 @@ QString describeHolder(qint64 pid, QString program)
                              : QStringLiteral("%1 (PID %2)").arg(program).arg(pid);
 }
 
-} // namespace
+}  // namespace
 
 QStringList systemDirectories()
 {
-    QStringList dirs{QStringLiteral("/var/lock"),       QStringLiteral("/run/lock"),
-                     QStringLiteral("/var/spool/lock"), QStringLiteral("/var/spool/locks"),
-                     QStringLiteral("/var/spool/uucp"), QStringLiteral("/etc/locks"),
+    QStringList dirs{QStringLiteral("/var/lock"),         QStringLiteral("/run/lock"),
+                     QStringLiteral("/var/spool/lock"),   QStringLiteral("/var/spool/locks"),
+                     QStringLiteral("/var/spool/uucp"),   QStringLiteral("/etc/locks"),
                      QStringLiteral("/var/lock/lockdev"), QStringLiteral("/tmp"),
                      QStringLiteral("/var/tmp")};
     const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
@@ -154,7 +151,9 @@ std::optional<QString> lockFileHolder(const QString &device, const QStringList &
 std::optional<QString> flockHolder(const QString &device)
 {
 #ifdef Q_OS_UNIX
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(device).constData(), &st) != 0)
         return std::nullopt;
     QFile locks(QStringLiteral("/proc/locks"));
@@ -213,7 +212,7 @@ QString programOf(qint64 pid)
     return QString::fromLocal8Bit(comm.readAll().trimmed());
 }
 
-} // namespace PortLock
+}  // namespace PortLock
 
 std::optional<QString> portHolder(const QString &device, const QStringList &lockDirectories)
 {

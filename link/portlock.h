@@ -35,7 +35,7 @@ void removeDeadLocks(const QString &device, const QStringList &directories);
 // The program name of a running process ("minicom"), empty when unknown.
 QString programOf(qint64 pid);
 
-} // namespace PortLock
+}  // namespace PortLock
 
 // The holder of the device when a live process other than this one holds it,
 // by a lock file or a lock on the device: "program (PID n)" or "PID n".

@@ -36,10 +36,7 @@ bool PortMap::naturalLess(const QString &a, const QString &b)
     return a.size() - i < b.size() - j;
 }
 
-PortMap PortMap::fromSystem()
-{
-    return fromPorts(QSerialPortInfo::availablePorts());
-}
+PortMap PortMap::fromSystem() { return fromPorts(QSerialPortInfo::availablePorts()); }
 
 PortMap PortMap::fromPorts(const QList<QSerialPortInfo> &ports)
 {

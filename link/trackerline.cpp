@@ -20,7 +20,7 @@ QByteArray joined(const TrackerSettings &values, int from, int to)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray firstWrite(const TrackerSettings &values)
 {
@@ -51,4 +51,4 @@ int portDigit(const QString &selectorText)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : 0;
 }
 
-} // namespace TrackerLine
+}  // namespace TrackerLine

@@ -28,4 +28,4 @@ int portDigit(const QString &selectorText);
 // The tracker answers exactly its 15-character IMEI; anything else is no answer.
 inline bool isImei(const QByteArray &reply) { return reply.size() == ImeiLength; }
 
-} // namespace TrackerLine
+}  // namespace TrackerLine

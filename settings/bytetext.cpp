@@ -58,7 +58,7 @@ void appendUtf8(QByteArray &out, char32_t cp)
     }
 }
 
-} // namespace
+}  // namespace
 
 QString decode(QByteArrayView in)
 {
@@ -89,7 +89,8 @@ QByteArray encode(QStringView text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text[i + 1].unicode())) {
             appendUtf8(out, QChar::surrogateToUcs4(u, text[i + 1].unicode()));
             ++i;
         } else if (isEscape(u)) {
@@ -103,4 +104,4 @@ QByteArray encode(QStringView text)
     return out;
 }
 
-} // namespace ByteText
+}  // namespace ByteText

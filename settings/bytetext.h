@@ -22,4 +22,4 @@ QByteArray encode(QStringView text);
 inline constexpr char16_t escapeOf(unsigned char byte) { return char16_t(0xDC00 + byte); }
 inline constexpr bool isEscape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
 
-} // namespace ByteText
+}  // namespace ByteText

@@ -49,12 +49,9 @@ bool needsQuotes(const QString &value)
     return false;
 }
 
-} // namespace
+}  // namespace
 
-bool exists(const QString &path)
-{
-    return QFileInfo::exists(path);
-}
+bool exists(const QString &path) { return QFileInfo::exists(path); }
 
 QStringList parseFields(const QByteArray &in, int maxFields)
 {
@@ -238,8 +235,7 @@ bool rewriteInPlace(const QString &target, const QByteArray &line, QString *erro
         if (file.seek(0) && file.write(old) == old.size() && file.flush())
             file.resize(old.size());
     };
-    if (!file.seek(0) || file.write(line) != line.size() || !file.flush()
-        || !file.resize(line.size())) {
+    if (!file.seek(0) || file.write(line) != line.size() || !file.flush() || !file.resize(line.size())) {
         *error = file.errorString();
         putBack();
         return false;
@@ -253,7 +249,7 @@ bool rewriteInPlace(const QString &target, const QByteArray &line, QString *erro
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ReadResult read(const QString &path)
 {
@@ -290,8 +286,9 @@ bool write(const TrackerSettings &settings, QString *error, const QString &path)
     const QByteArray line = format(settings);
     // What could not be read at the next start is not written either: the file stays as it was.
     if (line.size() > ReadLimit)
-        return fail(QStringLiteral("строка настроек длиннее %1 КиБ и не была бы прочитана при следующем запуске")
-                        .arg(ReadLimit / 1024));
+        return fail(
+            QStringLiteral("строка настроек длиннее %1 КиБ и не была бы прочитана при следующем запуске")
+                .arg(ReadLimit / 1024));
     const QString target = writeTarget(path);
 
     bool exists = false;
@@ -347,4 +344,4 @@ bool write(const TrackerSettings &settings, QString *error, const QString &path)
     return true;
 }
 
-} // namespace SettingsFile
+}  // namespace SettingsFile

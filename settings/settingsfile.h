@@ -37,7 +37,7 @@ struct ReadResult
 {
     TrackerSettings settings;  // missing values hold their defaults
     int valuesRead = 0;
-    QString error;             // empty when the file could be read
+    QString error;  // empty when the file could be read
 };
 
 // Reads the file without blocking: only a regular file (or a link to one) of
@@ -60,4 +60,4 @@ bool write(const TrackerSettings &settings, QString *error,
 // The file's name for messages: its absolute path.
 QString displayName(const QString &path = QString::fromLatin1(FileName));
 
-} // namespace SettingsFile
+}  // namespace SettingsFile

@@ -43,8 +43,8 @@ struct TrackerSettings
 };
 
 inline const std::array<TrackerSettings::Field, TrackerSettings::FieldCount> TrackerSettings::Fields = {
-    &TrackerSettings::PhoneNum1, &TrackerSettings::PhoneNum2, &TrackerSettings::PhoneNum3,
-    &TrackerSettings::GPRSAPN,   &TrackerSettings::IPadres,   &TrackerSettings::MyPort,
+    &TrackerSettings::PhoneNum1, &TrackerSettings::PhoneNum2,    &TrackerSettings::PhoneNum3,
+    &TrackerSettings::GPRSAPN,   &TrackerSettings::IPadres,      &TrackerSettings::MyPort,
     &TrackerSettings::GPRSlogin, &TrackerSettings::GPRSpassword,
 };
 

@@ -25,14 +25,11 @@ bool makeRaw(int fd)
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-} // namespace
+}  // namespace
 
 SimTracker::SimTracker(QObject *parent) : QObject(parent) {}
 
-SimTracker::~SimTracker()
-{
-    closeFds();
-}
+SimTracker::~SimTracker() { closeFds(); }
 
 bool SimTracker::openPty(QString *error)
 {
@@ -102,15 +99,13 @@ void SimTracker::closeFds()
     fd_ = keepFd_ = -1;
 }
 
-void SimTracker::vanish()
-{
-    closeFds();
-}
+void SimTracker::vanish() { closeFds(); }
 
 void SimTracker::onReadable()
 {
     char chunk[4096];
-    const size_t want = options_.readChunk > 0 ? qMin(sizeof chunk, size_t(options_.readChunk)) : sizeof chunk;
+    const size_t want =
+        options_.readChunk > 0 ? qMin(sizeof chunk, size_t(options_.readChunk)) : sizeof chunk;
     const ssize_t n = ::read(fd_, chunk, want);
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;

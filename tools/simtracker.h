@@ -29,9 +29,9 @@ public:
     {
         QByteArray imei = "356938035643809";
         Reply reply = Reply::Imei;
-        int delayMs = 0;   // from the end of the line to the first byte of the answer
-        int pieces = 1;    // the answer split into this many writes...
-        int pauseMs = 0;   // ...with this pause between them
+        int delayMs = 0;      // from the end of the line to the first byte of the answer
+        int pieces = 1;       // the answer split into this many writes...
+        int pauseMs = 0;      // ...with this pause between them
         int readChunk = 0;    // a slow reader takes at most this many bytes a read (0: as many as wait)...
         int readPauseMs = 0;  // ...and rests this long between reads
     };
@@ -84,8 +84,8 @@ private:
 
     Options options_;
     QString devicePath_;
-    int fd_ = -1;       // the end the tracker reads and writes
-    int keepFd_ = -1;   // the program's end of a pseudo-terminal, held so that it persists between opens
+    int fd_ = -1;      // the end the tracker reads and writes
+    int keepFd_ = -1;  // the program's end of a pseudo-terminal, held so that it persists between opens
     QSocketNotifier *notifier_ = nullptr;
     QString linkPath_;
     qint64 flooded_ = 0;

@@ -33,15 +33,24 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays a GPS tracker on a serial line."));
     parser.addHelpOption();
-    const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("Serve this device instead of a new pseudo-terminal."), QStringLiteral("path"));
-    const QCommandLineOption imei(QStringLiteral("imei"), QStringLiteral("The answer (15 characters make a good one)."), QStringLiteral("text"), QStringLiteral("356938035643809"));
-    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Milliseconds before the answer."), QStringLiteral("ms"), QStringLiteral("0"));
-    const QCommandLineOption split(QStringLiteral("split"), QStringLiteral("Send the answer in this many pieces."), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption pause(QStringLiteral("pause"), QStringLiteral("Milliseconds between pieces."), QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption device(QStringLiteral("device"),
+                                    QStringLiteral("Serve this device instead of a new pseudo-terminal."),
+                                    QStringLiteral("path"));
+    const QCommandLineOption imei(QStringLiteral("imei"),
+                                  QStringLiteral("The answer (15 characters make a good one)."),
+                                  QStringLiteral("text"), QStringLiteral("356938035643809"));
+    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Milliseconds before the answer."),
+                                   QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption split(QStringLiteral("split"),
+                                   QStringLiteral("Send the answer in this many pieces."),
+                                   QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption pause(QStringLiteral("pause"), QStringLiteral("Milliseconds between pieces."),
+                                   QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Answer nothing."));
     const QCommandLineOption echo(QStringLiteral("echo"), QStringLiteral("Answer with the received line."));
     const QCommandLineOption crlf(QStringLiteral("crlf"), QStringLiteral("Follow the IMEI with CR LF."));
-    const QCommandLineOption garbage(QStringLiteral("garbage"), QStringLiteral("Answer bytes that are no IMEI."));
+    const QCommandLineOption garbage(QStringLiteral("garbage"),
+                                     QStringLiteral("Answer bytes that are no IMEI."));
     parser.addOptions({device, imei, delay, split, pause, silent, echo, crlf, garbage});
     parser.process(app);
 
@@ -62,17 +71,16 @@ int main(int argc, char *argv[])
     SimTracker tracker;
     tracker.setOptions(options);
     QString error;
-    const bool ok = parser.isSet(device) ? tracker.openDevice(parser.value(device), &error)
-                                         : tracker.openPty(&error);
+    const bool ok =
+        parser.isSet(device) ? tracker.openDevice(parser.value(device), &error) : tracker.openPty(&error);
     QTextStream out(stdout);
     if (!ok) {
         QTextStream(stderr) << "velmora-simtracker: " << error << Qt::endl;
         return 1;
     }
     out << tracker.devicePath() << Qt::endl;
-    QObject::connect(&tracker, &SimTracker::lineReceived, [&out](const QByteArray &line) {
-        out << "received: " << printable(line) << Qt::endl;
-    });
+    QObject::connect(&tracker, &SimTracker::lineReceived,
+                     [&out](const QByteArray &line) { out << "received: " << printable(line) << Qt::endl; });
     QObject::connect(&tracker, &SimTracker::answered, [&out](const QByteArray &bytes) {
         out << "answered: " << printable(bytes) << Qt::endl;
     });

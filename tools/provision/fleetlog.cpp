@@ -59,7 +59,7 @@ private:
     bool ok_ = false;
 };
 
-} // namespace
+}  // namespace
 
 FleetLog::~FleetLog()
 {
@@ -73,12 +73,15 @@ bool FleetLog::open(const QString &path, QString *error)
     const bool existed = QFileInfo(path).exists();
     // Read as well as append: the last byte tells whether the file ends its line.
     // Non-blocking for the open alone: a FIFO must fail or be refused, not hang.
-    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    const int fd =
+        ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) {
         *error = systemError(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         *error = S_ISDIR(st.st_mode) ? QStringLiteral("это каталог") : QStringLiteral("это не обычный файл");
         ::close(fd);
@@ -110,7 +113,9 @@ bool FleetLog::append(const Row &row, QString *error)
         *error = systemError(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd_, &st) != 0) {
         *error = systemError(errno);
         return false;
@@ -130,7 +135,8 @@ bool FleetLog::append(const Row &row, QString *error)
     if (!writeAll(fd_, bytes, &failure)) {
         // Take back the piece that went in; under the lock nobody appended after it.
         if (::ftruncate(fd_, before) != 0)
-            *error = QStringLiteral("%1; the end of the file may hold part of a row").arg(systemError(failure));
+            *error =
+                QStringLiteral("%1; the end of the file may hold part of a row").arg(systemError(failure));
         else
             *error = systemError(failure);
         return false;
@@ -144,8 +150,8 @@ bool FleetLog::append(const Row &row, QString *error)
 
 QList<QByteArray> FleetLog::header()
 {
-    return {"time", "port", "device", "imei", "result", "PhoneNum1", "PhoneNum2", "PhoneNum3",
-            "GPRSAPN", "IPadres", "MyPort", "GPRSlogin", "GPRSpassword"};
+    return {"time",      "port",    "device",  "imei",   "result",    "PhoneNum1",   "PhoneNum2",
+            "PhoneNum3", "GPRSAPN", "IPadres", "MyPort", "GPRSlogin", "GPRSpassword"};
 }
 
 QList<QByteArray> FleetLog::fields(const Row &row)

@@ -17,11 +17,11 @@ class FleetLog
 public:
     struct Row
     {
-        QDateTime time;     // UTC
-        QString port;       // as named on the command line: a path or COMn
-        QString device;     // the device behind it
-        QByteArray imei;    // empty when none fitted
-        QString result;     // ok, no-answer, wrong-length, port-error: ...
+        QDateTime time;   // UTC
+        QString port;     // as named on the command line: a path or COMn
+        QString device;   // the device behind it
+        QByteArray imei;  // empty when none fitted
+        QString result;   // ok, no-answer, wrong-length, port-error: ...
         TrackerSettings values;
     };
 

@@ -29,7 +29,8 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     }
     const SettingsFile::ReadResult read = SettingsFile::read(file);
     if (!read.error.isEmpty()) {
-        printErr(QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено").arg(path, read.error));
+        printErr(
+            QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено").arg(path, read.error));
         return false;
     }
     // The window shows what it read before anyone presses Save; here nobody
@@ -56,7 +57,7 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

@@ -11,25 +11,30 @@ namespace Provision {
 bool parseOptions(const QStringList &arguments, Options *options, QString *error, QString *helpText)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Настраивает GPS-трекер на последовательном порту той же строкой, что и окно Velmora "
-        "(кнопка Save), и печатает IMEI, которым он ответил.\n"
-        "Код выхода: 0 — IMEI получен; 1 — трекер не ответил как положено; "
-        "2 — ошибка порта, файла или командной строки (трекеру ничего не отправлено)."));
+    parser.setApplicationDescription(
+        QStringLiteral("Настраивает GPS-трекер на последовательном порту той же строкой, что и окно Velmora "
+                       "(кнопка Save), и печатает IMEI, которым он ответил.\n"
+                       "Код выхода: 0 — IMEI получен; 1 — трекер не ответил как положено; "
+                       "2 — ошибка порта, файла или командной строки (трекеру ничего не отправлено)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Показать эту справку."));
-    const QCommandLineOption settings(QStringLiteral("settings"),
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
         QStringLiteral("Файл настроек (по умолчанию ./Quorvel.ini; если его нет — значения по умолчанию)."),
         QStringLiteral("файл"));
-    const QCommandLineOption log(QStringLiteral("log"),
+    const QCommandLineOption log(
+        QStringLiteral("log"),
         QStringLiteral("Дописывать в CSV-файл строку о каждом трекере (пароль скрыт)."),
         QStringLiteral("файл"));
-    const QCommandLineOption list(QStringLiteral("list"),
+    const QCommandLineOption list(
+        QStringLiteral("list"),
         QStringLiteral("Перечислить последовательные порты системы и можно ли их открыть сейчас."));
-    const QCommandLineOption watch(QStringLiteral("watch"),
+    const QCommandLineOption watch(
+        QStringLiteral("watch"),
         QStringLiteral("Ждать подключения трекера, настроить, ждать отключения — и так до Ctrl+C."));
     parser.addOptions({help, settings, log, list, watch});
-    parser.addPositionalArgument(QStringLiteral("ПОРТ"),
+    parser.addPositionalArgument(
+        QStringLiteral("ПОРТ"),
         QStringLiteral("Устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне."));
     *helpText = parser.helpText();
     if (!arguments.isEmpty())
@@ -57,8 +62,10 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         return true;
     }
     if (positional.size() != 1) {
-        *error = positional.isEmpty() ? QStringLiteral("не указан порт (--list покажет порты системы)")
-                                      : QStringLiteral("нужен ровно один порт, указано: %1").arg(positional.join(QLatin1Char(' ')));
+        *error =
+            positional.isEmpty()
+                ? QStringLiteral("не указан порт (--list покажет порты системы)")
+                : QStringLiteral("нужен ровно один порт, указано: %1").arg(positional.join(QLatin1Char(' ')));
         return false;
     }
     if (parser.isSet(settings) && o.settingsPath.isEmpty()) {
@@ -103,4 +110,4 @@ QStringList portListing()
     return lines;
 }
 
-} // namespace Provision
+}  // namespace Provision

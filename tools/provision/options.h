@@ -8,8 +8,8 @@ namespace Provision {
 struct Options
 {
     QString port;
-    QString settingsPath;        // empty: ./Quorvel.ini, the defaults when it is missing
-    QString logPath;             // empty: no log
+    QString settingsPath;  // empty: ./Quorvel.ini, the defaults when it is missing
+    QString logPath;       // empty: no log
     bool list = false;
     bool watch = false;
     bool help = false;
@@ -23,4 +23,4 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 // description, USB vendor:product, serial number, whether it can be opened now.
 QStringList portListing();
 
-} // namespace Provision
+}  // namespace Provision

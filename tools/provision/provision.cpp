@@ -31,7 +31,9 @@ namespace {
 quint64 identityOf(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat link{}, target{};
+    struct stat link
+    {
+    }, target{};
     if (::lstat(name.constData(), &link) != 0 || ::stat(name.constData(), &target) != 0)
         return 0;
     return qHashMulti(0, quint64(link.st_dev), quint64(link.st_ino), quint64(target.st_dev),
@@ -45,7 +47,7 @@ PortMap mapOf(const Target &target)
     return map;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Target> resolve(const QString &argument, const PortMap &map)
 {
@@ -120,8 +122,8 @@ QString Outcome::reason() const
     if (text.isEmpty())
         text = failure;
     const QString sent = bytesSent > 0
-        ? QStringLiteral(" (отправлено байт: %1, строка прервана)").arg(bytesSent)
-        : QStringLiteral("; ничего не отправлено");
+                             ? QStringLiteral(" (отправлено байт: %1, строка прервана)").arg(bytesSent)
+                             : QStringLiteral("; ничего не отправлено");
     // The status names the device; the port as typed goes first when it differs (a link, COMn).
     if (status.kind != PortStatus::Kind::Free && status.device == target.argument)
         return text + sent;
@@ -153,7 +155,8 @@ void TrackerJob::start()
         failed.failure = sent.failure;
         failed.bytesSent = sent.bytesSent;
         TrackerExchange::finish(comm_);
-        QMetaObject::invokeMethod(this, [this, failed] { end(failed); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, failed] { end(failed); }, Qt::QueuedConnection);
         return;
     }
     // The window from the end of the writes; what came during them is still buffered and counts.
@@ -168,8 +171,8 @@ void TrackerJob::judge()
     o.bytesSent = bytesSent_;
     o.reply = theData_;
     o.kind = TrackerLine::isImei(theData_) ? Outcome::Kind::Configured
-           : theData_.isEmpty()             ? Outcome::Kind::NoAnswer
-                                            : Outcome::Kind::WrongLength;
+             : theData_.isEmpty()          ? Outcome::Kind::NoAnswer
+                                           : Outcome::Kind::WrongLength;
     TrackerExchange::finish(comm_);
     end(o);
 }
@@ -230,7 +233,7 @@ extern "C" void onStopSignal(int number)
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
     errno = saved;
 }
-} // namespace
+}  // namespace
 
 StopSignals::StopSignals(QObject *parent) : QObject(parent)
 {
@@ -242,7 +245,9 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
         while (::read(signalPipe[0], &byte, 1) == 1)
             emit received(int(byte));
     });
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -279,7 +284,7 @@ namespace {
 // program probing the new device) is tried again for this long after the plug.
 constexpr int SettleMs = 3000;
 constexpr int RetryMs = 250;
-} // namespace
+}  // namespace
 
 Session::Session(const QString &argument, const TrackerSettings &values, FleetLog *log, bool watch,
                  QObject *parent)
@@ -323,7 +328,8 @@ void Session::start()
     });
     if (comNumberOf(argument_))
         printErr(QStringLiteral("%1 — номер по порядку среди последовательных портов системы в момент "
-                                "подключения трекера (velmora-provision --list)").arg(argument_.toUpper()));
+                                "подключения трекера (velmora-provision --list)")
+                     .arg(argument_.toUpper()));
     printErr(QStringLiteral("Ожидание трекера на %1 (Ctrl+C — завершить)…").arg(argument_));
     state_ = State::Waiting;
     lookForTracker();
@@ -374,7 +380,8 @@ void Session::onFinished(const Outcome &o)
             lookForTracker();
             return;
         }
-        if ((k == PortStatus::Kind::NoPermission || k == PortStatus::Kind::InUse) && sincePlug_.elapsed() < SettleMs) {
+        if ((k == PortStatus::Kind::NoPermission || k == PortStatus::Kind::InUse)
+            && sincePlug_.elapsed() < SettleMs) {
             retry_.start();
             return;
         }
@@ -456,4 +463,4 @@ void Session::end(int status)
     emit done(status);
 }
 
-} // namespace Provision
+}  // namespace Provision

@@ -48,11 +48,11 @@ struct Outcome
     enum class Kind { Configured, NoAnswer, WrongLength, PortFailed };
     Kind kind = Kind::PortFailed;
     Target target;
-    QByteArray reply;     // every byte received in the window (capped by the serial layer)
-    PortStatus status;    // PortFailed: why the port could not be used
-    QString failure;      // PortFailed: the serial layer's own words
+    QByteArray reply;   // every byte received in the window (capped by the serial layer)
+    PortStatus status;  // PortFailed: why the port could not be used
+    QString failure;    // PortFailed: the serial layer's own words
     qint64 bytesSent = 0;
-    QDateTime time;       // when it was judged, UTC
+    QDateTime time;  // when it was judged, UTC
 
     int exitStatus() const;
     QString logResult() const;  // ok, no-answer, wrong-length, port-error: ...
@@ -176,4 +176,4 @@ private:
     int lastStatus_ = Configured;
 };
 
-} // namespace Provision
+}  // namespace Provision
