@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 using namespace Provision;
 
 namespace {
@@ -62,6 +64,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-provision"));
+    // A reader that has gone (| head, a closed terminal) must not end the
+    // program between a tracker's configuration and its row in the log.
+    std::signal(SIGPIPE, SIG_IGN);
 
     Options options;
     QString error, help;

@@ -36,6 +36,8 @@ private slots:
     void watch();
     void stopSignal_data();
     void stopSignal();
+    void outputReaderGone_data();
+    void outputReaderGone();
 
 private:
     struct Run
@@ -396,6 +398,50 @@ void TestProvision::stopSignal()
     }
     if (inHand)
         QCOMPARE(rows.at(2).at(3), QByteArray("356938035643810"));
+}
+
+void TestProvision::outputReaderGone_data()
+{
+    QTest::addColumn<int>("stream");  // the descriptor whose reader has gone
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("IMEI into a closed pipe (| head, | true)")
+        << int(STDOUT_FILENO) << int(SimTracker::Reply::Imei) << 0 << QByteArray("ok");
+    QTest::newRow("reason into a closed pipe") << int(STDERR_FILENO) << int(SimTracker::Reply::Silence) << 1
+                                               << QByteArray("no-answer");
+}
+
+// The tracker has been configured whether or not anyone still reads the
+// program's output: its row must reach the log all the same.
+void TestProvision::outputReaderGone()
+{
+    QFETCH(int, stream);
+    QFETCH(int, reply);
+    QFETCH(int, status);
+    QFETCH(QByteArray, result);
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply(reply);
+    SimTracker *tracker = plug(options);
+    writeFile(QStringLiteral("Quorvel.ini"), "1,2,3,apn,10.0.0.9,9000,login,secret\r\n");
+
+    QProcess p;
+    p.setChildProcessModifier([stream] {
+        int ends[2];
+        if (::pipe(ends) != 0 || ::dup2(ends[1], stream) < 0)
+            ::_exit(99);
+        ::close(ends[0]);  // nobody reads what is written there
+        ::close(ends[1]);
+    });
+    start(p, {QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QSignalSpy finished(&p, &QProcess::finished);  // the tracker answers from this event loop
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), status);
+    QCOMPARE(tracker->lines().size(), 1);
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(4), result);
 }
 
 QTEST_GUILESS_MAIN(TestProvision)
