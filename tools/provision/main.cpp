@@ -7,6 +7,7 @@
 #include "settings/settingsfile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <csignal>
 
@@ -21,6 +22,13 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     const QString file = named ? options.settingsPath : QString::fromLatin1(SettingsFile::FileName);
     const QString path = SettingsFile::displayName(file);
     if (!SettingsFile::exists(file)) {
+        // A link that leads nowhere (a share not mounted, a loop) is a file
+        // set up and not reached, not a missing one: a batch gets no defaults.
+        if (QFileInfo(file).isSymLink()) {
+            printErr(QStringLiteral("Файл настроек %1 — ссылка, которая не ведёт к файлу; ничего не отправлено")
+                         .arg(path));
+            return false;
+        }
         if (named) {
             printErr(QStringLiteral("Файл настроек %1 не найден; ничего не отправлено").arg(path));
             return false;

@@ -243,6 +243,9 @@ void TestProvision::failingFileOrPort_data()
     QTest::newRow("settings file is a directory") << "dir:fleet.ini" << QStringList{"--settings", "fleet.ini", port} << "fleet.ini";
     QTest::newRow("settings file is a FIFO") << "fifo:fleet.ini" << QStringList{"--settings", "fleet.ini", port} << "fleet.ini";
     QTest::newRow("named settings file missing") << "" << QStringList{"--settings", "fleet.ini", port} << "fleet.ini";
+    // A link stands there: the technician set a file up, and a fleet must not get the defaults instead.
+    QTest::newRow("Quorvel.ini a dangling link") << "dangling:Quorvel.ini" << QStringList{port} << "Quorvel.ini";
+    QTest::newRow("Quorvel.ini a link loop") << "loop:Quorvel.ini" << QStringList{port} << "Quorvel.ini";
     QTest::newRow("log is a directory") << "dir:fleet.csv" << QStringList{"--log", "fleet.csv", port} << "fleet.csv";
     QTest::newRow("log is a FIFO") << "fifo:fleet.csv" << QStringList{"--log", "fleet.csv", port} << "fleet.csv";
     QTest::newRow("log in a missing directory") << "" << QStringList{"--log", "no/fleet.csv", port} << "no/fleet.csv";
@@ -267,6 +270,8 @@ void TestProvision::failingFileOrPort()
         QCOMPARE(::mkfifo(where.constData(), 0600), 0);
     else if (setup.startsWith(QLatin1String("dangling:")))
         QCOMPARE(::symlink("/dev/pts/nonexistent-for-test", where.constData()), 0);
+    else if (setup.startsWith(QLatin1String("loop:")))
+        QCOMPARE(::symlink(where.constData(), where.constData()), 0);
 
     const Run r = run(arguments);
     QCOMPARE(r.status, 2);
