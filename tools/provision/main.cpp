@@ -7,6 +7,9 @@
 #include "settings/settingsfile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+
+#include <csignal>
 
 using namespace Provision;
 
@@ -19,6 +22,13 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     const QString file = named ? options.settingsPath : QString::fromLatin1(SettingsFile::FileName);
     const QString path = SettingsFile::displayName(file);
     if (!SettingsFile::exists(file)) {
+        // A link that leads nowhere (a share not mounted, a loop) is a file
+        // set up and not reached, not a missing one: a batch gets no defaults.
+        if (QFileInfo(file).isSymLink()) {
+            printErr(QStringLiteral("Файл настроек %1 — ссылка, которая не ведёт к файлу; ничего не отправлено")
+                         .arg(path));
+            return false;
+        }
         if (named) {
             printErr(QStringLiteral("Файл настроек %1 не найден; ничего не отправлено").arg(path));
             return false;
@@ -63,6 +73,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-provision"));
+    // A reader that has gone (| head, a closed terminal) must not end the
+    // program between a tracker's configuration and its row in the log.
+    std::signal(SIGPIPE, SIG_IGN);
 
     Options options;
     QString error, help;

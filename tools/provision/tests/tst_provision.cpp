@@ -36,6 +36,8 @@ private slots:
     void watch();
     void stopSignal_data();
     void stopSignal();
+    void outputReaderGone_data();
+    void outputReaderGone();
 
 private:
     struct Run
@@ -253,6 +255,9 @@ void TestProvision::failingFileOrPort_data()
     QTest::newRow("settings file is a directory") << "dir:fleet.ini" << QStringList{"--settings", "fleet.ini", port} << "fleet.ini";
     QTest::newRow("settings file is a FIFO") << "fifo:fleet.ini" << QStringList{"--settings", "fleet.ini", port} << "fleet.ini";
     QTest::newRow("named settings file missing") << "" << QStringList{"--settings", "fleet.ini", port} << "fleet.ini";
+    // A link stands there: the technician set a file up, and a fleet must not get the defaults instead.
+    QTest::newRow("Quorvel.ini a dangling link") << "dangling:Quorvel.ini" << QStringList{port} << "Quorvel.ini";
+    QTest::newRow("Quorvel.ini a link loop") << "loop:Quorvel.ini" << QStringList{port} << "Quorvel.ini";
     QTest::newRow("log is a directory") << "dir:fleet.csv" << QStringList{"--log", "fleet.csv", port} << "fleet.csv";
     QTest::newRow("log is a FIFO") << "fifo:fleet.csv" << QStringList{"--log", "fleet.csv", port} << "fleet.csv";
     QTest::newRow("log in a missing directory") << "" << QStringList{"--log", "no/fleet.csv", port} << "no/fleet.csv";
@@ -278,6 +283,8 @@ void TestProvision::failingFileOrPort()
         QCOMPARE(::mkfifo(where.constData(), 0600), 0);
     else if (setup.startsWith(QLatin1String("dangling:")))
         QCOMPARE(::symlink("/dev/pts/nonexistent-for-test", where.constData()), 0);
+    else if (setup.startsWith(QLatin1String("loop:")))
+        QCOMPARE(::symlink(where.constData(), where.constData()), 0);
 
     const Run r = run(arguments);
     QCOMPARE(r.status, 2);
@@ -411,6 +418,50 @@ void TestProvision::stopSignal()
     }
     if (inHand)
         QCOMPARE(rows.at(2).at(3), QByteArray("356938035643810"));
+}
+
+void TestProvision::outputReaderGone_data()
+{
+    QTest::addColumn<int>("stream");  // the descriptor whose reader has gone
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("IMEI into a closed pipe (| head, | true)")
+        << int(STDOUT_FILENO) << int(SimTracker::Reply::Imei) << 0 << QByteArray("ok");
+    QTest::newRow("reason into a closed pipe") << int(STDERR_FILENO) << int(SimTracker::Reply::Silence) << 1
+                                               << QByteArray("no-answer");
+}
+
+// The tracker has been configured whether or not anyone still reads the
+// program's output: its row must reach the log all the same.
+void TestProvision::outputReaderGone()
+{
+    QFETCH(int, stream);
+    QFETCH(int, reply);
+    QFETCH(int, status);
+    QFETCH(QByteArray, result);
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply(reply);
+    SimTracker *tracker = plug(options);
+    writeFile(QStringLiteral("Quorvel.ini"), "1,2,3,apn,10.0.0.9,9000,login,secret\r\n");
+
+    QProcess p;
+    p.setChildProcessModifier([stream] {
+        int ends[2];
+        if (::pipe(ends) != 0 || ::dup2(ends[1], stream) < 0)
+            ::_exit(99);
+        ::close(ends[0]);  // nobody reads what is written there
+        ::close(ends[1]);
+    });
+    start(p, {QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QSignalSpy finished(&p, &QProcess::finished);  // the tracker answers from this event loop
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), status);
+    QCOMPARE(tracker->lines().size(), 1);
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(4), result);
 }
 
 QTEST_GUILESS_MAIN(TestProvision)
