@@ -256,7 +256,7 @@ void Form1::loadSettings()
     values_ = read.settings;
     if (!read.error.isEmpty()) {
         startupNotice_ = QStringLiteral("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
-                                        "умолчанию; кнопка Exit запишет их в этот файл.")
+                                        "умолчанию; кнопка Exit запишет их в этот файл, если это обычный файл.")
                              .arg(SettingsFile::displayName(), read.error);
     }
 }

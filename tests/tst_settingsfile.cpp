@@ -41,6 +41,7 @@ private slots:
     void readIsBounded_data();
     void readIsBounded();
     void modeAndOwnerKept();
+    void linkTargetUpdated_data();
     void linkTargetUpdated();
     void unwritableDirectoryRewritesInPlace();
 };
@@ -456,16 +457,33 @@ void TestSettingsFile::modeAndOwnerKept()
     }
 }
 
+void TestSettingsFile::linkTargetUpdated_data()
+{
+    QTest::addColumn<QStringList>("links");  // each links to the next; the last names the file
+    QTest::addColumn<bool>("fileExists");
+    QTest::newRow("a link to a file") << QStringList{"Quorvel.ini", "real/settings"} << true;
+    QTest::newRow("a chain of links to a file") << QStringList{"Quorvel.ini", "middle", "real/settings"} << true;
+    QTest::newRow("a link to a file not made yet") << QStringList{"Quorvel.ini", "real/settings"} << false;
+    QTest::newRow("a chain of links to a file not made yet")
+        << QStringList{"Quorvel.ini", "middle", "real/settings"} << false;
+}
+
+// A link stays a link, and every link of a chain stays: the file at its end is written.
 void TestSettingsFile::linkTargetUpdated()
 {
+    QFETCH(QStringList, links);
+    QFETCH(bool, fileExists);
     WorkDir dir;
     QVERIFY(QDir(dir.path()).mkdir("real"));
-    writeFile(dir.file("real/settings"), "old\r\n");
-    QVERIFY(QFile::link(dir.file("real/settings"), dir.file("Quorvel.ini")));
+    if (fileExists)
+        writeFile(dir.file(links.last()), "old\r\n");
+    for (int i = 0; i + 1 < links.size(); ++i)
+        QVERIFY(QFile::link(dir.file(links.at(i + 1)), dir.file(links.at(i))));
     QString error;
     QVERIFY2(SettingsFile::write(TrackerSettings::defaults(), &error), qPrintable(error));
-    QVERIFY(QFileInfo(dir.file("Quorvel.ini")).isSymLink());
-    QCOMPARE(readFile(dir.file("real/settings")), DefaultLine);
+    for (int i = 0; i + 1 < links.size(); ++i)
+        QVERIFY2(QFileInfo(dir.file(links.at(i))).isSymLink(), qPrintable(links.at(i)));
+    QCOMPARE(readFile(dir.file(links.last())), DefaultLine);
 }
 
 // A writable file in a directory the operator cannot write: no temporary

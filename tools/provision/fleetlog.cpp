@@ -71,6 +71,15 @@ bool FleetLog::open(const QString &path, QString *error)
 {
     const QByteArray name = QFile::encodeName(path);
     const bool existed = QFileInfo(path).exists();
+    // Looked at before it is opened: opening a serial device (a typo for the
+    // port) would raise its control lines.
+    struct stat before
+    {
+    };
+    if (::stat(name.constData(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        *error = S_ISDIR(before.st_mode) ? QStringLiteral("это каталог") : QStringLiteral("это не обычный файл");
+        return false;
+    }
     // Read as well as append: the last byte tells whether the file ends its line.
     // Non-blocking for the open alone: a FIFO must fail or be refused, not hang.
     const int fd =

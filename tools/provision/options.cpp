@@ -15,7 +15,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         QStringLiteral("Настраивает GPS-трекер на последовательном порту той же строкой, что и окно Velmora "
                        "(кнопка Save), и печатает IMEI, которым он ответил.\n"
                        "Код выхода: 0 — IMEI получен; 1 — трекер не ответил как положено; "
-                       "2 — ошибка порта, файла или командной строки (трекеру ничего не отправлено)."));
+                       "2 — ошибка порта, файла или командной строки (трекеру ничего не отправлено), или не записана строка журнала."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Показать эту справку."));
     const QCommandLineOption settings(
