@@ -192,17 +192,12 @@ bool openRegular(QFile &file, QIODevice::OpenMode mode, QString *error)
 // The file a write goes to: a link's target, so that the link stays.
 QString writeTarget(const QString &path)
 {
-    QFileInfo info(path);
+    const QFileInfo info(path);
     if (!info.isSymLink())
         return path;
-    if (info.exists())
-        return info.canonicalFilePath();
-    // A link to nothing yet: follow the chain to its last link, so that every
-    // link stays and the file is made where the chain ends. A loop is left as
-    // it is, for the write to fail on.
-    for (int hops = 0; hops < 40 && info.isSymLink(); ++hops)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
+    // A link to nothing yet: Qt follows the whole chain, so every link stays
+    // and the file is made where the chain ends.
+    return info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
 }
 
 void syncDirectoryOf(const QString &path)

@@ -477,8 +477,11 @@ void TestSettingsFile::linkTargetUpdated()
     QVERIFY(QDir(dir.path()).mkdir("real"));
     if (fileExists)
         writeFile(dir.file(links.last()), "old\r\n");
-    for (int i = 0; i + 1 < links.size(); ++i)
-        QVERIFY(QFile::link(dir.file(links.at(i + 1)), dir.file(links.at(i))));
+    // Relative links, as `ln -s` makes them.
+    for (int i = 0; i + 1 < links.size(); ++i) {
+        const QString target = QFileInfo(dir.file(links.at(i))).dir().relativeFilePath(dir.file(links.at(i + 1)));
+        QCOMPARE(::symlink(QFile::encodeName(target), QFile::encodeName(dir.file(links.at(i)))), 0);
+    }
     QString error;
     QVERIFY2(SettingsFile::write(TrackerSettings::defaults(), &error), qPrintable(error));
     for (int i = 0; i + 1 < links.size(); ++i)
