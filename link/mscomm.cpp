@@ -175,8 +175,11 @@ void MSComm::openDevice()
         return;
     }
     // QSerialPort's own lock (a QLockFile) takes a lock file of another format,
-    // or one older than 30 s, for stale and replaces it: look first.
-    if (const std::optional<QString> holder = portHolder(device, map_.lockDirectories())) {
+    // or one older than 30 s, for stale and replaces it: look first. A lock on
+    // the device itself is seen by the flock after opening; /proc/locks, which
+    // would name its holder beforehand, costs milliseconds to read and is only
+    // read when there is a holder to name.
+    if (const std::optional<QString> holder = PortLock::lockFileHolder(device, map_.lockDirectories())) {
         status.kind = PortStatus::Kind::InUse;
         status.holder = *holder;
         return;
@@ -200,11 +203,15 @@ void MSComm::openDevice()
                 status.reason = QString::fromLocal8Bit(std::strerror(errno));
                 break;
             }
+            status.holder = PortLock::flockHolder(device).value_or(QString());
 #endif
             status.kind = PortStatus::Kind::InUse;
             break;
         case QSerialPort::OpenError:
             status.kind = PortStatus::Kind::InUse;
+#ifdef Q_OS_UNIX
+            status.holder = PortLock::flockHolder(device).value_or(QString());
+#endif
             break;
         default:
             status.kind = PortStatus::Kind::Refused;
