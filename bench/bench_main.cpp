@@ -53,6 +53,22 @@ double median(QList<double> v)
 // One start of a program, from just before it is spawned to its first frame
 // (see firstframe.cpp for that moment), with its peak resident memory then
 // and the CPU time of the whole run (start, first frame, quit).
+// Reads from fd until a line end has come, the writer has closed it, or
+// nothing has come for timeoutMs.
+QByteArray readLine(int fd, int timeoutMs)
+{
+    QByteArray line;
+    pollfd pfd{fd, POLLIN, 0};
+    while (!line.contains('\n') && poll(&pfd, 1, timeoutMs) > 0) {
+        char buf[128];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        line.append(buf, n);
+    }
+    return line;
+}
+
 struct Run
 {
     double ms = 0;
@@ -123,15 +139,7 @@ Run runOnce(const Program &program, const QString &dir, const QStringList &envir
         return run;
     }
 
-    QByteArray line;
-    pollfd pfd{report[0], POLLIN, 0};
-    while (!line.contains('\n') && poll(&pfd, 1, 20000) > 0) {
-        char buf[128];
-        const ssize_t n = read(report[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        line.append(buf, n);
-    }
+    const QByteArray line = readLine(report[0], 20000);
     close(report[0]);
     if (!line.contains('\n'))
         kill(pid, SIGKILL);  // no frame in 20 s: a hang is a failed run
@@ -190,15 +198,7 @@ public:
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        QByteArray number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (pid_ > 0 && !number.contains('\n') && poll(&pfd, 1, 10000) > 0) {
-            char buf[16];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            number.append(buf, n);
-        }
+        const QByteArray number = pid_ > 0 ? readLine(fds[0], 10000) : QByteArray();
         close(fds[0]);
         if (number.contains('\n'))
             display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());

@@ -2,6 +2,23 @@
 
 #include "link/trackerline.h"
 
+namespace {
+
+// What an attempt to open found. The open's own status, or Refused with the
+// recorded failure when an operation around it failed (line parameters that
+// the serial layer would not take, say) while the device itself was free.
+PortStatus openOutcome(const MSComm &comm)
+{
+    PortStatus status = comm.openStatus();
+    if (comm.hasFailed() && status.kind == PortStatus::Kind::Free) {
+        status.kind = PortStatus::Kind::Refused;
+        status.reason = comm.failure();
+    }
+    return status;
+}
+
+}  // namespace
+
 namespace TrackerExchange {
 
 int writeBoundMs(qint64 bytes)
@@ -27,10 +44,8 @@ SendResult send(MSComm &comm, int comNumber, const TrackerSettings &values)
     comm.setInputLen(0);
     comm.setInBufferCount(0);
     comm.setPortOpen(true);
-    result.status = comm.openStatus();
+    result.status = openOutcome(comm);
     if (comm.hasFailed() || !comm.portOpen()) {
-        if (result.status.kind == PortStatus::Kind::Free)
-            result.status.kind = PortStatus::Kind::Refused;
         result.failure = comm.failure();
         if (comm.portOpen())
             comm.setPortOpen(false);
@@ -82,14 +97,8 @@ QList<ProbedPort> discoverPorts(MSComm &comm)
         comm.setCommPort(n);
         comm.setRThreshold(1);
         comm.setPortOpen(true);
-        if (comm.portMap().contains(n)) {
-            PortStatus status = comm.openStatus();
-            if (comm.hasFailed() && status.kind == PortStatus::Kind::Free) {
-                status.kind = PortStatus::Kind::Refused;
-                status.reason = comm.failure();
-            }
-            probed.append({n, status});
-        }
+        if (comm.portMap().contains(n))
+            probed.append({n, openOutcome(comm)});
         comm.setPortOpen(false);
         comm.setRThreshold(0);
     }
@@ -130,11 +139,7 @@ PortStatus probeDevice(const QString &device, const QStringList &lockDirectories
     comm.setSettings(QString::fromLatin1(TrackerExchange::LineParameters));
     comm.setCommPort(1);
     comm.setPortOpen(true);
-    PortStatus status = comm.openStatus();
-    if (comm.hasFailed() && status.kind == PortStatus::Kind::Free) {
-        status.kind = PortStatus::Kind::Refused;
-        status.reason = comm.failure();
-    }
+    const PortStatus status = openOutcome(comm);
     comm.setPortOpen(false);
     return status;
 }

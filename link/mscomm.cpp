@@ -175,16 +175,16 @@ void MSComm::openDevice()
         return;
     }
     // QSerialPort's own lock (a QLockFile) takes a lock file of another format,
-    // or one older than 30 s, for stale and replaces it: look first. A lock on
-    // the device itself is seen by the flock after opening; /proc/locks, which
-    // would name its holder beforehand, costs milliseconds to read and is only
-    // read when there is a holder to name.
-    if (const std::optional<QString> holder = PortLock::lockFileHolder(device, map_.lockDirectories())) {
+    // or one older than 30 s, for stale and replaces it: look first, and clear
+    // the locks of processes that ended. A lock on the device itself is seen by
+    // the flock after opening; /proc/locks, which would name its holder
+    // beforehand, costs milliseconds to read and is only read when there is a
+    // holder to name.
+    if (const std::optional<QString> holder = PortLock::removeDeadLocks(device, map_.lockDirectories())) {
         status.kind = PortStatus::Kind::InUse;
         status.holder = *holder;
         return;
     }
-    PortLock::removeDeadLocks(device, map_.lockDirectories());
 #endif
     port_.setPortName(device);
     port_.setReadBufferSize(inBufferSize_);

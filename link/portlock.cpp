@@ -128,12 +128,19 @@ QStringList lockNames(const QString &device)
     return names;
 }
 
-std::optional<QString> lockFileHolder(const QString &device, const QStringList &directories)
+namespace {
+
+// One pass over the lock files of the device: the holder when a live process
+// other than this one holds it; with removeDead, the locks of processes that
+// ended are removed on the way, as long as no live one holds the device.
+std::optional<QString> scanLocks(const QString &device, const QStringList &directories, bool removeDead)
 {
     const QStringList names = lockNames(device);
+    QStringList dead;
     for (const QString &dir : directories) {
         for (const QString &name : names) {
-            const std::optional<LockInfo> lock = readLock(QDir(dir).filePath(name));
+            const QString path = QDir(dir).filePath(name);
+            const std::optional<LockInfo> lock = readLock(path);
             if (!lock || isThisProcess(lock->pid))
                 continue;
             if (isOtherHost(*lock))
@@ -143,9 +150,26 @@ std::optional<QString> lockFileHolder(const QString &device, const QStringList &
                     .arg(lock->host);
             if (!isDead(lock->pid))
                 return describeHolder(lock->pid, lock->program);
+            dead << path;
         }
     }
+    if (removeDead) {
+        for (const QString &path : std::as_const(dead))
+            QFile::remove(path);
+    }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> lockFileHolder(const QString &device, const QStringList &directories)
+{
+    return scanLocks(device, directories, false);
+}
+
+std::optional<QString> removeDeadLocks(const QString &device, const QStringList &directories)
+{
+    return scanLocks(device, directories, true);
 }
 
 std::optional<QString> flockHolder(const QString &device)
@@ -191,19 +215,6 @@ std::optional<QString> flockHolder(const QString &device)
     return std::nullopt;
 }
 
-void removeDeadLocks(const QString &device, const QStringList &directories)
-{
-    const QStringList names = lockNames(device);
-    for (const QString &dir : directories) {
-        for (const QString &name : names) {
-            const QString path = QDir(dir).filePath(name);
-            const std::optional<LockInfo> lock = readLock(path);
-            if (lock && !isThisProcess(lock->pid) && !isOtherHost(*lock) && isDead(lock->pid))
-                QFile::remove(path);
-        }
-    }
-}
-
 QString programOf(qint64 pid)
 {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
@@ -213,10 +224,3 @@ QString programOf(qint64 pid)
 }
 
 }  // namespace PortLock
-
-std::optional<QString> portHolder(const QString &device, const QStringList &lockDirectories)
-{
-    if (std::optional<QString> holder = PortLock::lockFileHolder(device, lockDirectories))
-        return holder;
-    return PortLock::flockHolder(device);
-}

@@ -27,17 +27,14 @@ std::optional<QString> lockFileHolder(const QString &device, const QStringList &
 // Who holds a flock(2) or a record lock on the device: a process other than this one.
 std::optional<QString> flockHolder(const QString &device);
 
-// Removes the lock files of this device left by processes that ended, so that
-// the next open can take the device; a lock of a live process, of another host,
-// or one that cannot be read is left as it is.
-void removeDeadLocks(const QString &device, const QStringList &directories);
+// What an open does before QSerialPort takes its own lock, in one pass over
+// the lock files: the holder when a live process other than this one holds the
+// device (as lockFileHolder); otherwise the lock files left by processes that
+// ended are removed, so that the open can take the device. A lock of another
+// host, or one that cannot be read, is left as it is.
+std::optional<QString> removeDeadLocks(const QString &device, const QStringList &directories);
 
 // The program name of a running process ("minicom"), empty when unknown.
 QString programOf(qint64 pid);
 
 }  // namespace PortLock
-
-// The holder of the device when a live process other than this one holds it,
-// by a lock file or a lock on the device: "program (PID n)" or "PID n".
-std::optional<QString> portHolder(const QString &device,
-                                  const QStringList &lockDirectories = PortLock::systemDirectories());
