@@ -15,7 +15,8 @@ QByteArray joined(const TrackerSettings &values, int from, int to)
     for (int i = from; i < to; ++i) {
         if (i > from)
             out += ',';
-        out += ByteText::encode(values.*TrackerSettings::Fields[i]);  // the stored bytes go out as they are
+        out += ByteText::encode(values
+                                .*TrackerSettings::Fields[i].value);  // the stored bytes go out as they are
     }
     return out;
 }
@@ -34,11 +35,11 @@ QByteArray secondWrite(const TrackerSettings &values)
 
 TrackerSettings::Field unsendableValue(const TrackerSettings &values)
 {
-    for (TrackerSettings::Field f : TrackerSettings::Fields) {
-        const QString &value = values.*f;
+    for (const TrackerSettings::FieldEntry &f : TrackerSettings::Fields) {
+        const QString &value = values.*f.value;
         if (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\r'))
             || value.contains(QLatin1Char('\n')))
-            return f;
+            return f.value;
     }
     return nullptr;
 }

@@ -18,8 +18,8 @@ QStringList TrackerSettings::toList() const
 {
     QStringList values;
     values.reserve(FieldCount);
-    for (Field f : Fields)
-        values.append(this->*f);
+    for (const FieldEntry &f : Fields)
+        values.append(this->*f.value);
     return values;
 }
 
@@ -27,6 +27,15 @@ TrackerSettings TrackerSettings::fromList(const QStringList &values)
 {
     TrackerSettings s = defaults();
     for (int i = 0; i < FieldCount && i < values.size(); ++i)
-        s.*Fields[i] = values.at(i);
+        s.*Fields[i].value = values.at(i);
     return s;
+}
+
+const char *TrackerSettings::nameOf(Field value)
+{
+    for (const FieldEntry &f : Fields) {
+        if (f.value == value)
+            return f.name;
+    }
+    return "";
 }

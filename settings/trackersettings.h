@@ -20,9 +20,15 @@ struct TrackerSettings
 
     static constexpr int FieldCount = 8;
     using Field = QString TrackerSettings::*;
-    // The values in file order: the file, the line and the window all go by
-    // this one table, so that no list of them can fall out of step.
-    static const std::array<Field, FieldCount> Fields;
+    struct FieldEntry
+    {
+        Field value;
+        const char *name;  // the value's own name, for messages and the companion program's log
+    };
+    // The values in file order: the file, the line, the window and the log
+    // all go by this one table, so that no list of them can fall out of step.
+    static const std::array<FieldEntry, FieldCount> Fields;
+    static const char *nameOf(Field value);
 
     // The values used when there is no settings file.
     static TrackerSettings defaults();
@@ -33,8 +39,8 @@ struct TrackerSettings
 
     friend bool operator==(const TrackerSettings &a, const TrackerSettings &b)
     {
-        for (Field f : Fields) {
-            if (a.*f != b.*f)
+        for (const FieldEntry &f : Fields) {
+            if (a.*f.value != b.*f.value)
                 return false;
         }
         return true;
@@ -42,11 +48,18 @@ struct TrackerSettings
     friend bool operator!=(const TrackerSettings &a, const TrackerSettings &b) { return !(a == b); }
 };
 
-inline const std::array<TrackerSettings::Field, TrackerSettings::FieldCount> TrackerSettings::Fields = {
-    &TrackerSettings::PhoneNum1, &TrackerSettings::PhoneNum2,    &TrackerSettings::PhoneNum3,
-    &TrackerSettings::GPRSAPN,   &TrackerSettings::IPadres,      &TrackerSettings::MyPort,
-    &TrackerSettings::GPRSlogin, &TrackerSettings::GPRSpassword,
-};
+// clang-format off
+inline const std::array<TrackerSettings::FieldEntry, TrackerSettings::FieldCount> TrackerSettings::Fields = {{
+    {&TrackerSettings::PhoneNum1, "PhoneNum1"},
+    {&TrackerSettings::PhoneNum2, "PhoneNum2"},
+    {&TrackerSettings::PhoneNum3, "PhoneNum3"},
+    {&TrackerSettings::GPRSAPN, "GPRSAPN"},
+    {&TrackerSettings::IPadres, "IPadres"},
+    {&TrackerSettings::MyPort, "MyPort"},
+    {&TrackerSettings::GPRSlogin, "GPRSlogin"},
+    {&TrackerSettings::GPRSpassword, "GPRSpassword"},
+}};
+// clang-format on
 
 // A documentation-range address stands in for the maker's server until the
 // operator types the real one.

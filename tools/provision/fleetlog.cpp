@@ -77,7 +77,8 @@ bool FleetLog::open(const QString &path, QString *error)
     {
     };
     if (::stat(name.constData(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        *error = S_ISDIR(before.st_mode) ? QStringLiteral("это каталог") : QStringLiteral("это не обычный файл");
+        *error =
+            S_ISDIR(before.st_mode) ? QStringLiteral("это каталог") : QStringLiteral("это не обычный файл");
         return false;
     }
     // Read as well as append: the last byte tells whether the file ends its line.
@@ -159,8 +160,10 @@ bool FleetLog::append(const Row &row, QString *error)
 
 QList<QByteArray> FleetLog::header()
 {
-    return {"time",      "port",    "device",  "imei",   "result",    "PhoneNum1",   "PhoneNum2",
-            "PhoneNum3", "GPRSAPN", "IPadres", "MyPort", "GPRSlogin", "GPRSpassword"};
+    QList<QByteArray> names{"time", "port", "device", "imei", "result"};
+    for (const TrackerSettings::FieldEntry &f : TrackerSettings::Fields)
+        names.append(f.name);
+    return names;
 }
 
 QList<QByteArray> FleetLog::fields(const Row &row)

@@ -25,8 +25,9 @@ bool loadSettings(const Options &options, TrackerSettings *values)
         // A link that leads nowhere (a share not mounted, a loop) is a file
         // set up and not reached, not a missing one: a batch gets no defaults.
         if (QFileInfo(file).isSymLink()) {
-            printErr(QStringLiteral("Файл настроек %1 — ссылка, которая не ведёт к файлу; ничего не отправлено")
-                         .arg(path));
+            printErr(
+                QStringLiteral("Файл настроек %1 — ссылка, которая не ведёт к файлу; ничего не отправлено")
+                    .arg(path));
             return false;
         }
         if (named) {
@@ -52,15 +53,10 @@ bool loadSettings(const Options &options, TrackerSettings *values)
                      .arg(TrackerSettings::FieldCount));
         return false;
     }
-    static const char *const names[] = {"PhoneNum1", "PhoneNum2", "PhoneNum3", "GPRSAPN",
-                                        "IPadres",   "MyPort",    "GPRSlogin", "GPRSpassword"};
     if (const TrackerSettings::Field unsendable = TrackerLine::unsendableValue(read.settings)) {
-        int index = 0;
-        while (TrackerSettings::Fields[index] != unsendable)
-            ++index;
         printErr(QStringLiteral("Значение %1 в %2 содержит запятую или перевод строки: трекер принял бы "
                                 "следующие значения не на своих местах; ничего не отправлено")
-                     .arg(QLatin1String(names[index]), path));
+                     .arg(QLatin1String(TrackerSettings::nameOf(unsendable)), path));
         return false;
     }
     *values = read.settings;
@@ -95,8 +91,6 @@ int main(int argc, char *argv[])
 
     TrackerSettings values;
     if (!loadSettings(options, &values))
-        return Failure;
-    if (TrackerLine::unsendableValue(values))
         return Failure;
 
     FleetLog log;
