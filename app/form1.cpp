@@ -325,12 +325,19 @@ void Form1::tell(const QString &text)
 void Form1::Command2_Click()
 {
     // A value holding a comma or a line break would shift every later value
-    // on the line, and the tracker would still answer: refuse, send nothing.
-    if (const TrackerSettings::Field unsendable = TrackerLine::unsendableValue(values_)) {
-        tell(QStringLiteral("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
-                            "значения не на своих местах. Исправьте поле; ничего не отправлено.")
-                 .arg(QLatin1String(boxOf(unsendable).name)));
-        boxOf(unsendable).box->setFocus();
+    // on the line, and the tracker would still answer; a server port outside
+    // 1 to 65535 is one the tracker cannot use: refuse, send nothing.
+    if (const TrackerLine::Unsendable unsendable = TrackerLine::unsendableValue(values_)) {
+        const BoxRule &b = boxOf(unsendable.value);
+        tell(unsendable.why == TrackerLine::Unsendable::Why::PortOutOfRange
+                 ? QStringLiteral("Поле «%1» должно содержать номер порта сервера от 1 до %2. Исправьте поле; "
+                                  "ничего не отправлено.")
+                       .arg(QLatin1String(b.name))
+                       .arg(TrackerLine::HighestServerPort)
+                 : QStringLiteral("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
+                                  "значения не на своих местах. Исправьте поле; ничего не отправлено.")
+                       .arg(QLatin1String(b.name)));
+        b.box->setFocus();
         return;
     }
 

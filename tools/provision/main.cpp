@@ -53,10 +53,15 @@ bool loadSettings(const Options &options, TrackerSettings *values)
                      .arg(TrackerSettings::FieldCount));
         return false;
     }
-    if (const TrackerSettings::Field unsendable = TrackerLine::unsendableValue(read.settings)) {
-        printErr(QStringLiteral("Значение %1 в %2 содержит запятую или перевод строки: трекер принял бы "
-                                "следующие значения не на своих местах; ничего не отправлено")
-                     .arg(QLatin1String(TrackerSettings::nameOf(unsendable)), path));
+    if (const TrackerLine::Unsendable unsendable = TrackerLine::unsendableValue(read.settings)) {
+        const QString name = QLatin1String(TrackerSettings::nameOf(unsendable.value));
+        printErr(unsendable.why == TrackerLine::Unsendable::Why::PortOutOfRange
+                     ? QStringLiteral("Значение %1 в %2 — не номер порта сервера от 1 до %3; ничего не отправлено")
+                           .arg(name, path)
+                           .arg(TrackerLine::HighestServerPort)
+                     : QStringLiteral("Значение %1 в %2 содержит запятую или перевод строки: трекер принял бы "
+                                      "следующие значения не на своих местах; ничего не отправлено")
+                           .arg(name, path));
         return false;
     }
     *values = read.settings;
