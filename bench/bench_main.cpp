@@ -7,7 +7,7 @@
 // Options: --runs N (start-up runs of each, default 21), --platform offscreen|xcb|both,
 // --saves N (default 100), --baseline PATH, --startup-only, --only NAME.
 #include "app/form1.h"
-#include "link/mscomm.h"
+#include "link/discovery.h"
 #include "settings/settingsfile.h"
 #include "tools/simtracker.h"
 
@@ -304,10 +304,9 @@ double timeDiscovery(const PortMap &map, int repeats, int *found)
 {
     QList<double> ms;
     for (int i = 0; i < repeats; ++i) {
-        MSComm comm(map);
         QElapsedTimer clock;
         clock.start();
-        *found = int(discoverPorts(comm).size());
+        *found = int(discoverPorts(map).size());
         ms << clock.nsecsElapsed() / 1e6;
     }
     return median(ms);

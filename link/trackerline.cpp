@@ -33,6 +33,8 @@ QByteArray secondWrite(const TrackerSettings &values)
     return joined(values, FirstWriteValues, TrackerSettings::FieldCount) + "\r\n";
 }
 
+QByteArray line(const TrackerSettings &values) { return firstWrite(values) + secondWrite(values); }
+
 bool isServerPort(const QString &text)
 {
     // At most five digits before the value is read, so that no length of text can overflow it.

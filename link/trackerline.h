@@ -16,6 +16,8 @@ inline constexpr char ImeiPlaceholder[] = "XXXXXXXXXXXXXXX";
 // the APN; then the server address, port, login, password and CR LF.
 QByteArray firstWrite(const TrackerSettings &values);
 QByteArray secondWrite(const TrackerSettings &values);
+// The whole line: both writes.
+QByteArray line(const TrackerSettings &values);
 
 // The first value (in file order) that must not go to the tracker, and why:
 // a comma, CR or LF would move every later value on the line, and a server

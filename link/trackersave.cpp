@@ -1,0 +1,107 @@
+#include "link/trackersave.h"
+
+#include "link/trackerline.h"
+
+TrackerSave::TrackerSave(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<SaveOutcome>();
+    replyWindow_.setSingleShot(true);  // one Save, one judgement
+    replyWindow_.setTimerType(Qt::PreciseTimer);
+    replyWindow_.setInterval(TrackerLine::ReplyWindowMs);
+    connect(&replyWindow_, &QTimer::timeout, this, &TrackerSave::judge);
+    connect(&line_, &SerialLine::received, this, &TrackerSave::onReceived);
+}
+
+TrackerSave::~TrackerSave() = default;
+
+int TrackerSave::writeBoundMs(qint64 bytes)
+{
+    // Ten bits a byte on the line (start, eight data, stop); twice that time
+    // and a second more.
+    const qint64 baud = TrackerLineSettings.baud;
+    const qint64 lineMs = (bytes * 10 * 1000 + baud - 1) / baud;
+    return int(qMin<qint64>(2 * lineMs + 1000, 10 * 60 * 1000));
+}
+
+void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettings &values)
+{
+    if (!ports.contains(comNumber)) {
+        cancel();
+        SaveOutcome missing;
+        missing.status.kind = PortStatus::Kind::Missing;
+        missing.status.device = QStringLiteral("COM%1").arg(comNumber);
+        missing.bytesTotal = TrackerLine::line(values).size();
+        fail(missing);
+        return;
+    }
+    start(ports.entry(comNumber).device, values, ports.lockDirectories());
+}
+
+void TrackerSave::start(const QString &device, const TrackerSettings &values, const QStringList &lockDirectories)
+{
+    cancel();
+    ++started_;
+    const QByteArray line = TrackerLine::line(values);
+    SaveOutcome outcome;
+    outcome.bytesTotal = line.size();
+    outcome.status = line_.open(device, TrackerLineSettings, lockDirectories);
+    if (outcome.status.kind != PortStatus::Kind::Free) {
+        fail(outcome);
+        return;
+    }
+    const SerialLine::WriteResult written = line_.write(line, writeBoundMs(line.size()));
+    outcome.bytesSent = written.sent;
+    if (!written.ok) {
+        outcome.failure = written.failure;
+        fail(outcome);
+        return;
+    }
+    // The window runs from the end of the writes; what the tracker sent
+    // meanwhile is still with the system and counts.
+    running_ = outcome;
+    reply_.clear();
+    collecting_ = true;
+    replyWindow_.start();
+    emit lineSent();
+}
+
+void TrackerSave::onReceived()
+{
+    const QByteArray received = line_.readAll();
+    if (!collecting_)
+        return;
+    const qsizetype room = ReplyCap - reply_.size();
+    if (room > 0)
+        reply_.append(received.constData(), qMin(room, received.size()));
+}
+
+void TrackerSave::judge()
+{
+    SaveOutcome outcome = running_;
+    outcome.reply = reply_;
+    outcome.kind = TrackerLine::isImei(reply_) ? SaveOutcome::Kind::Configured
+                   : reply_.isEmpty()          ? SaveOutcome::Kind::NoAnswer
+                                               : SaveOutcome::Kind::WrongLength;
+    // The port closes once the outcome has been shown: what comes while a
+    // message is up still lands in the reply, and the judgement stands.
+    const quint64 judged = started_;
+    emit finished(outcome);
+    if (started_ != judged)
+        return;  // a new Save was started from the outcome's handler
+    collecting_ = false;
+    line_.close();
+}
+
+void TrackerSave::fail(SaveOutcome outcome)
+{
+    outcome.kind = SaveOutcome::Kind::PortFailed;
+    line_.close();
+    emit finished(outcome);
+}
+
+void TrackerSave::cancel()
+{
+    replyWindow_.stop();
+    collecting_ = false;
+    line_.close();
+}

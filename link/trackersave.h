@@ -1,0 +1,89 @@
+#pragma once
+
+#include "link/portmap.h"
+#include "link/portstatus.h"
+#include "link/serialline.h"
+#include "settings/trackersettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// How a Save ended.
+struct SaveOutcome
+{
+    enum class Kind {
+        Configured,   // the tracker answered its IMEI
+        NoAnswer,     // nothing came in the reply window
+        WrongLength,  // something came, but not 15 characters
+        PortFailed,   // the port could not be opened, or the line not written whole
+    };
+    Kind kind = Kind::PortFailed;
+    QByteArray reply;   // every byte received in the reply window (at most TrackerSave::ReplyCap)
+    PortStatus status;  // PortFailed: what the open found; Free when it opened and the line failed
+    QString failure;    // PortFailed: why, in the operator's language
+    qint64 bytesSent = 0;
+    qint64 bytesTotal = 0;
+
+    bool configured() const { return kind == Kind::Configured; }
+};
+Q_DECLARE_METATYPE(SaveOutcome)
+
+// One Save: opens the port with the tracker's line settings (applied and read
+// back), writes the configuration line whole, collects the answer for the
+// reply window from the end of the writes, judges it and closes the port.
+// The window and velmora-provision both start it and show its outcome.
+class TrackerSave : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TrackerSave(QObject *parent = nullptr);
+    ~TrackerSave() override;
+
+    // Starts a Save on a device, or on COMn of a port map (a number the map
+    // does not hold is a missing port). finished() follows exactly once: at
+    // once, before start() returns, when the port cannot be opened or the line
+    // not written whole (the port is closed again); otherwise when the reply
+    // window ends. A Save already running is cancelled first.
+    void start(const QString &device, const TrackerSettings &values,
+               const QStringList &lockDirectories = PortLock::systemDirectories());
+    void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
+
+    // The reply window is running.
+    bool isRunning() const { return replyWindow_.isActive(); }
+    bool isPortOpen() const { return line_.isOpen(); }
+    // What has come since the line went out, until the port closed after the judgement.
+    const QByteArray &reply() const { return reply_; }
+
+    // Closes the port; a running reply window goes on and is judged on what had come.
+    void closePort() { line_.close(); }
+    // Ends a running Save without a judgement: the port is closed, finished()
+    // does not follow. Called from a slot of finished(), it closes the port at once.
+    void cancel();
+
+    // Bytes kept of an answer: a device that floods cannot grow the reply
+    // without bound, and what is kept still judges as no IMEI.
+    static constexpr qsizetype ReplyCap = 64 * 1024;
+    // How long a line of this many bytes may take to go out at the line's
+    // speed, with a margin for a busy system and a slow far end.
+    static int writeBoundMs(qint64 bytes);
+
+signals:
+    // The whole line went to the device; the reply window has started.
+    void lineSent();
+    void finished(const SaveOutcome &outcome);
+
+private:
+    void onReceived();
+    void judge();
+    void fail(SaveOutcome outcome);
+
+    SerialLine line_;
+    QTimer replyWindow_;
+    QByteArray reply_;
+    bool collecting_ = false;
+    quint64 started_ = 0;
+    SaveOutcome running_;
+};

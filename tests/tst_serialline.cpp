@@ -1,0 +1,534 @@
+#include "ptybench.h"
+#include "workdir.h"
+
+#include "link/discovery.h"
+#include "link/serialline.h"
+#include "link/trackerline.h"
+#include "link/trackersave.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <termios.h>
+
+Q_DECLARE_METATYPE(PortStatus)
+Q_DECLARE_METATYPE(ProbedPort)
+Q_DECLARE_METATYPE(LineSettings)
+
+// The serial line (settings applied and read back on every open, failures
+// returned, other programs' locks), the Save unit's outcomes, discovery and
+// the texts that report a port.
+class TestSerialLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sendsAndReceives();
+    void settingsAppliedOnEveryOpen_data();
+    void settingsAppliedOnEveryOpen();
+    void differences_data();
+    void differences();
+    void openFails_data();
+    void openFails();
+    void closedLineDoesNoHarm();
+    void vanishedDeviceClosesTheLine();
+    void saveOutcome_data();
+    void saveOutcome();
+    void saveOnPortThatFails_data();
+    void saveOnPortThatFails();
+    void saveStartedFromItsOutcome();
+    void openPortIsLockedAgainstOthers();
+    void lockFiles_data();
+    void lockFiles();
+    void probeDevice_data();
+    void probeDevice();
+    void describe_data();
+    void describe();
+    void noPortReport_data();
+    void noPortReport();
+    void naturalOrder();
+};
+
+// The device's termios as another program would read it, not through the line.
+static termios deviceTermios(const QString &pty)
+{
+    termios t{};
+    const int fd = ::open(QFile::encodeName(pty).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::tcgetattr(fd, &t);
+        ::close(fd);
+    }
+    return t;
+}
+
+void TestSerialLine::sendsAndReceives()
+{
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    SerialLine line;
+    const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings, {bench.lockDir()});
+    QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
+    QVERIFY(line.isOpen());
+
+    QSignalSpy lines(tracker, &SimTracker::lineReceived);
+    QByteArray received;
+    connect(&line, &SerialLine::received, this, [&] { received += line.readAll(); });
+    const SerialLine::WriteResult written = line.write("!a,b\r\n", 5000);
+    QVERIFY2(written.ok, qPrintable(written.failure));
+    QCOMPARE(written.sent, 6);
+    QVERIFY(lines.wait(5000));
+    QCOMPARE(lines.at(0).at(0).toByteArray(), QByteArray("!a,b\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("356938035643809"), 5000);
+
+    line.close();
+    QVERIFY(!line.isOpen());
+}
+
+// Whatever another program left on the port, an open puts the tracker's
+// settings on the device itself. (A pseudo-terminal keeps 8 bits without
+// parity whatever it is asked: data bits and parity are read back all the
+// same, and differences() shows how they are reported.)
+void TestSerialLine::settingsAppliedOnEveryOpen_data()
+{
+    QTest::addColumn<int>("leftover");
+    QTest::newRow("9600 baud") << 0;
+    QTest::newRow("two stop bits") << 2;
+    QTest::newRow("canonical with echo") << 3;
+    QTest::newRow("CR to LF, LF to CR LF") << 4;
+    QTest::newRow("hardware flow control") << 5;
+}
+
+void TestSerialLine::settingsAppliedOnEveryOpen()
+{
+    QFETCH(int, leftover);
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+
+    const int fd = ::open(QFile::encodeName(tracker->ptyPath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    termios t{};
+    QCOMPARE(::tcgetattr(fd, &t), 0);
+    switch (leftover) {
+    case 0: ::cfsetspeed(&t, B9600); break;
+    case 2: t.c_cflag |= CSTOPB; break;
+    case 3: t.c_lflag |= ICANON | ECHO; break;
+    case 4: t.c_iflag |= ICRNL; t.c_oflag |= OPOST | ONLCR; break;
+    case 5: t.c_cflag |= CRTSCTS; break;
+    }
+    QCOMPARE(::tcsetattr(fd, TCSANOW, &t), 0);
+    ::close(fd);
+
+    // The test's own opens stay out of the way: two opens in a row, the first closed.
+    for (int open = 0; open < 2; ++open) {
+        SerialLine line;
+        const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings, {bench.lockDir()});
+        QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
+        const std::optional<LineSettings> read = line.currentSettings();
+        QVERIFY(read);
+        QCOMPARE(read->describe(), TrackerLineSettings.describe());
+
+        const termios device = deviceTermios(tracker->ptyPath());
+        QCOMPARE(::cfgetospeed(&device), speed_t(B115200));
+        QCOMPARE(int(device.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS)), int(CS8));
+        QCOMPARE(int(device.c_lflag & (ICANON | ECHO)), 0);
+        QCOMPARE(int(device.c_iflag & ICRNL), 0);
+        QCOMPARE(int(device.c_oflag & OPOST), 0);
+    }
+}
+
+void TestSerialLine::differences_data()
+{
+    using P = LineSettings::Parity;
+    QTest::addColumn<LineSettings>("found");
+    QTest::addColumn<QString>("said");  // empty: none
+    QTest::newRow("the same") << LineSettings{} << QString();
+    QTest::newRow("9600") << LineSettings{9600, 8, P::None, 1, true} << "скорость 9600 бод вместо 115200";
+    QTest::newRow("a speed without a number") << LineSettings{0, 8, P::None, 1, true} << "скорость не 115200 бод";
+    QTest::newRow("7E2, not raw") << LineSettings{115200, 7, P::Even, 2, false}
+                                  << "7 бит данных вместо 8, с контролем чётности, стоповых бит 2 вместо 1, "
+                                     "система преобразует байты (эхо, CR и LF)";
+}
+
+void TestSerialLine::differences()
+{
+    QFETCH(LineSettings, found);
+    QFETCH(QString, said);
+    QCOMPARE(LineSettings::differences(TrackerLineSettings, found), said);
+}
+
+void TestSerialLine::openFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("device gone") << "gone" << int(PortStatus::Kind::Missing);
+    QTest::newRow("held by another program") << "held" << int(PortStatus::Kind::InUse);
+    QTest::newRow("a file, not a terminal") << "file" << int(PortStatus::Kind::Refused);
+}
+
+void TestSerialLine::openFails()
+{
+    QFETCH(QString, how);
+    QFETCH(int, kind);
+    Bench bench;
+    SimTracker *tracker = bench.add(2);
+    QVERIFY(tracker);
+    QString device = tracker->devicePath();
+    QSerialPort other;
+    if (how == "gone") {
+        tracker->vanish();
+    } else if (how == "held") {
+        other.setPortName(tracker->devicePath());
+        QVERIFY(other.open(QIODevice::ReadWrite));
+    } else if (how == "file") {
+        device = bench.dir.filePath(QStringLiteral("plain"));
+        writeFile(device, "not a terminal");
+    }
+    SerialLine line;
+    const PortStatus status = line.open(device, TrackerLineSettings, {bench.lockDir()});
+    QCOMPARE(int(status.kind), kind);
+    QCOMPARE(status.device, device);
+    QVERIFY(!line.isOpen());
+
+    // Nothing stays recorded: once the cause has gone, the next open succeeds.
+    if (how == "held") {
+        other.close();
+        QCOMPARE(line.open(device, TrackerLineSettings, {bench.lockDir()}).kind, PortStatus::Kind::Free);
+        QVERIFY(line.isOpen());
+    }
+}
+
+void TestSerialLine::closedLineDoesNoHarm()
+{
+    SerialLine line;
+    QCOMPARE(line.readAll(), QByteArray());
+    line.close();
+    const SerialLine::WriteResult written = line.write("x", 1000);
+    QVERIFY(!written.ok);  // nothing is sent on a closed line
+    QCOMPARE(written.sent, 0);
+    QVERIFY(!written.failure.isEmpty());
+    QVERIFY(!line.currentSettings());
+}
+
+void TestSerialLine::vanishedDeviceClosesTheLine()
+{
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    SerialLine line;
+    QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings, {bench.lockDir()}).kind, PortStatus::Kind::Free);
+    int notifications = 0;
+    connect(&line, &SerialLine::received, this, [&] { ++notifications; line.readAll(); });
+    QSignalSpy failed(&line, &SerialLine::failed);
+    tracker->vanish();
+    QVERIFY(failed.wait(5000));
+    QVERIFY(!line.isOpen());
+    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    // Nothing more comes from a closed line, however many events are handled.
+    QCoreApplication::processEvents();
+    QCOMPARE(notifications, 0);
+    QCOMPARE(failed.size(), 1);
+}
+
+void TestSerialLine::saveOutcome_data()
+{
+    using R = SimTracker::Reply;
+    using K = SaveOutcome::Kind;
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("replyBytes");
+    QTest::newRow("IMEI") << int(R::Imei) << 1 << int(K::Configured) << 15;
+    QTest::newRow("IMEI in three pieces") << int(R::Imei) << 3 << int(K::Configured) << 15;
+    QTest::newRow("IMEI with CR LF") << int(R::ImeiCrLf) << 1 << int(K::WrongLength) << 17;
+    QTest::newRow("silence") << int(R::Silence) << 1 << int(K::NoAnswer) << 0;
+    QTest::newRow("flood, capped") << int(R::Flood) << 1 << int(K::WrongLength) << int(TrackerSave::ReplyCap);
+}
+
+void TestSerialLine::saveOutcome()
+{
+    QFETCH(int, reply);
+    QFETCH(int, pieces);
+    QFETCH(int, kind);
+    QFETCH(int, replyBytes);
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply(reply);
+    options.pieces = pieces;
+    options.pauseMs = 20;
+    tracker->setOptions(options);
+
+    TrackerSave save;
+    QSignalSpy sent(&save, &TrackerSave::lineSent);
+    QSignalSpy finished(&save, &TrackerSave::finished);
+    const TrackerSettings values = TrackerSettings::defaults();
+    save.start(bench.ports, 1, values);
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(save.isRunning());
+    QVERIFY(finished.wait(10000));
+    const SaveOutcome outcome = finished.at(0).at(0).value<SaveOutcome>();
+    QCOMPARE(int(outcome.kind), kind);
+    QCOMPARE(outcome.reply.size(), replyBytes);
+    QCOMPARE(outcome.bytesSent, TrackerLine::line(values).size());
+    QCOMPARE(tracker->lines(), QList<QByteArray>{TrackerLine::line(values)});
+    QVERIFY(!save.isRunning());
+    QVERIFY(!save.isPortOpen());
+    // One Save, one outcome.
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestSerialLine::saveOnPortThatFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("COM number without a device") << "unmapped" << int(PortStatus::Kind::Missing);
+    QTest::newRow("device gone") << "gone" << int(PortStatus::Kind::Missing);
+    QTest::newRow("held by another program") << "held" << int(PortStatus::Kind::InUse);
+}
+
+// A port that fails is reported before start() returns, and nothing is sent.
+void TestSerialLine::saveOnPortThatFails()
+{
+    QFETCH(QString, how);
+    QFETCH(int, kind);
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    std::unique_ptr<OtherProcess> other;
+    int comNumber = 1;
+    if (how == "unmapped") {
+        comNumber = 4;
+    } else if (how == "gone") {
+        tracker->vanish();
+    } else {
+        other = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
+        QVERIFY(other->running);
+    }
+    TrackerSave save;
+    QSignalSpy sent(&save, &TrackerSave::lineSent);
+    QSignalSpy finished(&save, &TrackerSave::finished);
+    save.start(bench.ports, comNumber, TrackerSettings::defaults());
+    QCOMPARE(finished.size(), 1);
+    const SaveOutcome outcome = finished.at(0).at(0).value<SaveOutcome>();
+    QCOMPARE(outcome.kind, SaveOutcome::Kind::PortFailed);
+    QCOMPARE(int(outcome.status.kind), kind);
+    QCOMPARE(outcome.bytesSent, 0);
+    QCOMPARE(sent.size(), 0);
+    QVERIFY(!save.isRunning());
+    QVERIFY(!save.isPortOpen());
+    QVERIFY(tracker->lines().isEmpty());
+}
+
+// A front end may start the next Save from the outcome of the last: the
+// closing of the first must not close the second.
+void TestSerialLine::saveStartedFromItsOutcome()
+{
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    TrackerSave save;
+    QList<SaveOutcome> outcomes;
+    connect(&save, &TrackerSave::finished, this, [&](const SaveOutcome &o) {
+        outcomes << o;
+        if (outcomes.size() == 1)
+            save.start(bench.ports, 1, TrackerSettings::defaults());
+    });
+    save.start(bench.ports, 1, TrackerSettings::defaults());
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 10000);
+    QCOMPARE(outcomes.at(1).kind, SaveOutcome::Kind::Configured);
+    QCOMPARE(tracker->lines().size(), 2);
+}
+
+// Programs that lock the device (picocom) must see that we have it open.
+void TestSerialLine::openPortIsLockedAgainstOthers()
+{
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    const QByteArray pty = tracker->ptyPath().toLocal8Bit();
+    // 0: the child got the lock; 1: it was held; 2: no device.
+    auto childTakesLock = [&pty] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(pty.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0)
+                ::_exit(2);
+            ::_exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    SerialLine line;
+    QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings, {bench.lockDir()}).kind, PortStatus::Kind::Free);
+    QCOMPARE(childTakesLock(), 1);
+    line.close();
+    QCOMPARE(childTakesLock(), 0);
+}
+
+static QByteArray binaryPid(qint32 pid)
+{
+    return QByteArray(reinterpret_cast<const char *>(&pid), sizeof pid);
+}
+
+// Lock file contents as other programs leave them; PID 1 always lives.
+void TestSerialLine::lockFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("holder");  // empty: no hold
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    QTest::newRow("ASCII, live") << QByteArray("         1\n") << QStringLiteral("(PID 1)");
+    QTest::newRow("binary, live") << binaryPid(1) << QStringLiteral("(PID 1)");
+    QTest::newRow("Qt format, live") << QByteArray("1\nsome-program\n") + QSysInfo::machineHostName().toUtf8() + '\n'
+                                     << QStringLiteral("some-program (PID 1)");
+    QTest::newRow("Qt format, another host") << QByteArray("99999999\nprog\nelsewhere.example\n")
+                                             << QStringLiteral("prog (PID 99999999, elsewhere.example)");
+    QTest::newRow("binary whose bytes read as text") << binaryPid(0x0A34) << QString();  // "4\n\0\0": PID 2612, not 4
+    QTest::newRow("ASCII, no such process") << QByteArray("  99999999\n") << QString();
+    QTest::newRow("this process") << self + '\n' << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("no number") << QByteArray("locked\n") << QString();
+    QTest::newRow("PID 0") << QByteArray("0\n") << QString();
+    QTest::newRow("negative") << QByteArray("-1\n") << QString();
+}
+
+void TestSerialLine::lockFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, holder);
+    if (QByteArray(QTest::currentDataTag()).startsWith("binary whose") && ::kill(0x0A34, 0) == 0)
+        QSKIP("PID 2612 lives here");
+    QTemporaryDir locks;
+    const QString device = QStringLiteral("/dev/ttyS0");
+    const QString path = locks.filePath(QStringLiteral("LCK..ttyS0"));
+    writeFile(path, content);
+    const std::optional<QString> found = PortLock::lockFileHolder(device, {locks.path()});
+    QCOMPARE(found.has_value(), !holder.isEmpty());
+    if (found)
+        QVERIFY2(found->endsWith(holder), qPrintable(*found));
+    // A lock of a process that ended is recovered; a hold, or what does not
+    // read as a lock at all, stays as it is.
+    const bool dead = QByteArray(QTest::currentDataTag()).startsWith("binary whose")
+                      || QByteArray(QTest::currentDataTag()).contains("no such process");
+    PortLock::removeDeadLocks(device, {locks.path()});
+    QCOMPARE(QFile::exists(path), !dead);
+    if (!dead)
+        QCOMPARE(readFile(path), content);
+}
+
+void TestSerialLine::probeDevice_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("free") << "free" << int(PortStatus::Kind::Free);
+    QTest::newRow("gone") << "gone" << int(PortStatus::Kind::Missing);
+    QTest::newRow("flock held by another process") << "flock" << int(PortStatus::Kind::InUse);
+    QTest::newRow("lock file of a live process") << "lockfile" << int(PortStatus::Kind::InUse);
+}
+
+// One device probed now, as the companion program does; a held device is not opened.
+void TestSerialLine::probeDevice()
+{
+    QFETCH(QString, how);
+    QFETCH(int, kind);
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    std::unique_ptr<OtherProcess> other;
+    const QString lock = QDir(bench.lockDir()).filePath("LCK..COM1");
+    if (how == "gone") {
+        tracker->vanish();
+    } else if (how == "flock") {
+        other = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
+        QVERIFY(other->running);
+    } else if (how == "lockfile") {
+        writeFile(lock, "         1\n");
+    }
+    const PortStatus status = ::probeDevice(tracker->devicePath(), {bench.lockDir()});
+    QCOMPARE(int(status.kind), kind);
+    QCOMPARE(status.device, tracker->devicePath());
+    if (how == "flock")
+        QCOMPARE(status.holder, QStringLiteral("tst_serialline (PID %1)").arg(other->pid));
+    if (how == "lockfile") {
+        QVERIFY2(status.holder.endsWith(QStringLiteral("(PID 1)")), qPrintable(status.holder));
+        QCOMPARE(readFile(lock), QByteArray("         1\n"));
+    }
+}
+
+void TestSerialLine::describe_data()
+{
+    using K = PortStatus::Kind;
+    QTest::addColumn<PortStatus>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("free") << PortStatus{K::Free, "/dev/ttyUSB0", {}, {}} << "/dev/ttyUSB0: свободен";
+    QTest::newRow("missing") << PortStatus{K::Missing, "/dev/ttyUSB0", {}, "No such file or directory"}
+                             << "/dev/ttyUSB0: устройство не найдено";
+    QTest::newRow("no permission: names the fix")
+        << PortStatus{K::NoPermission, "/dev/ttyUSB0", {}, "Permission denied"}
+        << "/dev/ttyUSB0: нет прав доступа. Выполните «sudo adduser $USER dialout» и войдите в систему заново";
+    QTest::newRow("in use, holder known") << PortStatus{K::InUse, "/dev/ttyS0", "minicom (PID 1234)", {}}
+                                          << "/dev/ttyS0: занят другой программой: minicom (PID 1234)";
+    QTest::newRow("in use, holder unknown") << PortStatus{K::InUse, "/dev/ttyS0", {}, {}}
+                                            << "/dev/ttyS0: занят другой программой";
+    QTest::newRow("line parameters refused") << PortStatus{K::Refused, "/dev/ttyS1", {}, "Unsupported operation"}
+                                             << "/dev/ttyS1: не принимает параметры линии (Unsupported operation)";
+    QTest::newRow("refused, no words") << PortStatus{K::Refused, "/dev/ttyS1", {}, {}}
+                                       << "/dev/ttyS1: не принимает параметры линии";
+}
+
+void TestSerialLine::describe()
+{
+    QFETCH(PortStatus, status);
+    QFETCH(QString, text);
+    QCOMPARE(status.describe(), text);
+}
+
+void TestSerialLine::noPortReport_data()
+{
+    using K = PortStatus::Kind;
+    QTest::addColumn<QList<ProbedPort>>("probed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no serial device")
+        << QList<ProbedPort>{}
+        << "COM-порт не выбран: последовательные порты не найдены. Подключите трекер и запустите Velmora "
+           "заново. Ничего не отправлено.";
+    QTest::newRow("ports listed, none skipped")
+        << QList<ProbedPort>{{1, {K::Free, "/dev/ttyS0", {}, {}}}, {2, {K::Free, "/dev/ttyS1", {}, {}}}}
+        << "COM-порт не выбран: выберите порт от COM1 до COM9 в списке. Ничего не отправлено.";
+    QTest::newRow("all skipped")
+        << QList<ProbedPort>{{1, {K::NoPermission, "/dev/ttyUSB0", {}, "Permission denied"}},
+                             {3, {K::InUse, "/dev/ttyS0", "picocom (PID 77)", {}}}}
+        << "COM-порт не выбран. При запуске не открылись:\n"
+           "COM1 — /dev/ttyUSB0: нет прав доступа. Выполните «sudo adduser $USER dialout» и войдите в систему заново\n"
+           "COM3 — /dev/ttyS0: занят другой программой: picocom (PID 77)\n\n"
+           "Освободите порт или исправьте права и запустите Velmora заново. Ничего не отправлено.";
+    QTest::newRow("one skipped, one listed")
+        << QList<ProbedPort>{{1, {K::Missing, "/dev/ttyUSB0", {}, {}}}, {2, {K::Free, "/dev/ttyS1", {}, {}}}}
+        << "COM-порт не выбран. При запуске не открылись:\n"
+           "COM1 — /dev/ttyUSB0: устройство не найдено\n\n"
+           "Или выберите порт от COM1 до COM9 в списке. Ничего не отправлено.";
+}
+
+void TestSerialLine::noPortReport()
+{
+    QFETCH(QList<ProbedPort>, probed);
+    QFETCH(QString, text);
+    QCOMPARE(::noPortReport(probed), text);
+}
+
+void TestSerialLine::naturalOrder()
+{
+    QStringList names{"ttyUSB10", "ttyS0", "ttyUSB2", "ttyACM1", "ttyUSB0", "ttyACM0"};
+    std::sort(names.begin(), names.end(), PortMap::naturalLess);
+    QCOMPARE(names, (QStringList{"ttyACM0", "ttyACM1", "ttyS0", "ttyUSB0", "ttyUSB2", "ttyUSB10"}));
+    QVERIFY(!PortMap::naturalLess("ttyS1", "ttyS1"));
+    QVERIFY(PortMap::naturalLess("ttyS01", "ttyS2"));
+}
+
+QTEST_GUILESS_MAIN(TestSerialLine)
+#include "tst_serialline.moc"
