@@ -93,16 +93,13 @@ void rewrite(QLineEdit *box, const QString &text)
 
 }  // namespace
 
-Form1::Form1(const PortMap &ports, QWidget *parent) : QWidget(parent), MSComm1(ports)
+Form1::Form1(const PortMap &ports, QWidget *parent) : QWidget(parent), ports_(ports)
 {
     buildWindow();
     bindEditingRules();
 
-    Timer1.setInterval(2000);    // the design interval; Save sets the reply window before each start
-    Timer1.setSingleShot(true);  // one Save, one judgement
-    Timer1.setTimerType(Qt::PreciseTimer);
-    connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
-    connect(&MSComm1, &MSComm::onComm, this, &Form1::MSComm1_OnComm);
+    connect(&save_, &TrackerSave::lineSent, this, &Form1::lineSent);
+    connect(&save_, &TrackerSave::finished, this, &Form1::showOutcome);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(Label10, &ClickLabel::clicked, this, &Form1::Label10_Click);
@@ -271,13 +268,13 @@ void Form1::fillBoxes()
 
 void Form1::listPorts()
 {
-    probed_ = ::discoverPorts(MSComm1);
+    probed_ = ::discoverPorts(ports_);
     for (const ProbedPort &probed : std::as_const(probed_)) {
         if (probed.status.kind != PortStatus::Kind::Free)
             continue;
         const int n = probed.comNumber;
-        const PortMap::Entry entry = MSComm1.portMap().entry(n);
-        Combo1->addItem(MSComm::comName(n));
+        const PortMap::Entry entry = ports_.entry(n);
+        Combo1->addItem(comName(n));
         const QString tip = entry.description.isEmpty()
                                 ? entry.device
                                 : entry.device + QStringLiteral(" — ") + entry.description;
@@ -310,9 +307,7 @@ void Form1::showEvent(QShowEvent *event)
 void Form1::closeEvent(QCloseEvent *event)
 {
     // However the window ends, no judgement comes after it and the port is released.
-    Timer1.stop();
-    if (MSComm1.portOpen())
-        MSComm1.setPortOpen(false);
+    save_.cancel();
     QWidget::closeEvent(event);
 }
 
@@ -348,25 +343,6 @@ void Form1::Command2_Click()
         return;
     }
 
-    const TrackerExchange::SendResult sent = TrackerExchange::send(MSComm1, port, values_);
-    if (!sent.ok) {
-        // The port is closed again; no timer starts.
-        if (sent.status.kind != PortStatus::Kind::Free) {
-            tell(QStringLiteral("Не удалось открыть порт %1: %2. Ничего не отправлено.")
-                     .arg(MSComm::comName(port), sent.status.describe()));
-        } else {
-            tell(QStringLiteral("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
-                     .arg(MSComm::comName(port))
-                     .arg(sent.bytesSent)
-                     .arg(sent.bytesTotal)
-                     .arg(sent.failure));
-        }
-        return;
-    }
-
-    emit lineSent();
-
-    TheData.clear();
     // One Save at a time, until its answer is judged. A disabled button hands
     // its focus on to Exit, where a second Space would end the program: the
     // focus is put away instead and comes back with the judgement.
@@ -374,51 +350,57 @@ void Form1::Command2_Click()
     if (saveHadFocus_)
         Command2->clearFocus();
     Command2->setEnabled(false);
-    // Here the reply window replaces the timer's design interval of 2000 ms.
-    Timer1.setInterval(TrackerLine::ReplyWindowMs);
-    Timer1.start();
+    save_.start(ports_, port, values_);
 }
 
-void Form1::MSComm1_OnComm() { TrackerExchange::append(TheData, MSComm1.input()); }
-
-void Form1::Timer1_Timer()
+void Form1::showOutcome(const SaveOutcome &outcome)
 {
-    const bool imei = TrackerLine::isImei(TheData);
-    bool messageShown = false;
-    if (imei) {
-        TextIMEI->setText(ByteText::decode(TheData));
-    } else {
-        // Receive notifications still append while the message is up.
+    const int port = PortNum.toInt();
+    bool messageShown = true;
+    switch (outcome.kind) {
+    case SaveOutcome::Kind::PortFailed:
+        // Nothing was judged: the IMEI box keeps what it shows.
+        if (outcome.status.kind != PortStatus::Kind::Free) {
+            tell(QStringLiteral("Не удалось открыть порт %1: %2. Ничего не отправлено.")
+                     .arg(comName(port), outcome.status.describe()));
+        } else {
+            tell(QStringLiteral("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
+                     .arg(comName(port))
+                     .arg(outcome.bytesSent)
+                     .arg(outcome.bytesTotal)
+                     .arg(outcome.failure));
+        }
+        break;
+    case SaveOutcome::Kind::Configured:
+        TextIMEI->setText(ByteText::decode(outcome.reply));
+        messageShown = false;
+        break;
+    case SaveOutcome::Kind::NoAnswer:
+    case SaveOutcome::Kind::WrongLength:
+        // Bytes that still come while the message is up land in the reply; the judgement stands.
         tell(ConnectionMessage);
-        messageShown = true;
         TextIMEI->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
+        break;
     }
-    Timer1.stop();
-    TrackerExchange::finish(MSComm1);
     Command2->setEnabled(true);
     // Back to Save unless the operator has moved the focus on meanwhile.
     if (saveHadFocus_ && (messageShown || !focusWidget()))
         Command2->setFocus(Qt::OtherFocusReason);
     saveHadFocus_ = false;
-    emit replyJudged(imei);
+    if (outcome.kind != SaveOutcome::Kind::PortFailed)
+        emit replyJudged(outcome.configured());
 }
 
-void Form1::Combo1_Edited()
-{
-    if (MSComm1.portOpen())
-        MSComm1.setPortOpen(false);
-}
+void Form1::Combo1_Edited() { save_.closePort(); }
 
 void Form1::Command3_Click()
 {
-    Timer1.stop();  // Exit judges no answer
+    save_.cancel();  // Exit judges no answer, and the port is released
     QString error;
     if (!SettingsFile::write(values_, &error)) {
         tell(QStringLiteral("Не удалось сохранить настройки в файл «%1»: %2. Настройки не сохранены.")
                  .arg(SettingsFile::displayName(), error));
     }
-    if (MSComm1.portOpen())
-        MSComm1.setPortOpen(false);
     close();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "link/exchange.h"
-#include "link/mscomm.h"
+#include "link/discovery.h"
+#include "link/portmap.h"
+#include "link/trackersave.h"
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
@@ -32,11 +33,12 @@ public:
     const TrackerSettings &workingValues() const { return values_; }
     // The number of the COM port last used for sending, as decimal text.
     const QString &portNum() const { return PortNum; }
-    // Every byte received since the last Save.
-    const QByteArray &theData() const { return TheData; }
-    const MSComm &serialPort() const { return MSComm1; }
+    // Every byte received since the last Save's line went out.
+    const QByteArray &theData() const { return save_.reply(); }
+    // The Save: its port and its reply window.
+    const TrackerSave &save() const { return save_; }
     // A Save's answer window is running.
-    bool waitingForReply() const { return Timer1.isActive(); }
+    bool waitingForReply() const { return save_.isRunning(); }
     // What start-up found on COM1 to COM9, listed or not, and why.
     const QList<ProbedPort> &probedPorts() const { return probed_; }
 
@@ -72,8 +74,7 @@ private:
     void Command3_Click();
     void Label10_Click();
     void Combo1_Edited();
-    void MSComm1_OnComm();
-    void Timer1_Timer();
+    void showOutcome(const SaveOutcome &outcome);
 
     void tell(const QString &text);
 
@@ -95,14 +96,13 @@ private:
     TrackerSettings values_;
     std::array<BoxRule, TrackerSettings::FieldCount> boxes_{};
     QString PortNum;
-    QByteArray TheData;
+    PortMap ports_;
     QList<ProbedPort> probed_;
     QString startupNotice_;
     bool centred_ = false;
     bool saveHadFocus_ = false;
 
-    MSComm MSComm1;
-    QTimer Timer1;
+    TrackerSave save_;
 
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;

@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "link/exchange.h"
+#include "link/trackersave.h"
 #include "link/trackerline.h"
 
 #include <QComboBox>
@@ -113,10 +113,10 @@ void TestSave::lineOnTheWire_data()
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("defaults") << QStringList{}
         << QByteArray("!111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,kvtm\r\n");
-    QTest::newRow("all boxes emptied: the port box holds 0")
+    QTest::newRow("all boxes but the port emptied")
         << QStringList{"Text1Num", "", "Text2Num", "", "Text3Num", "", "Text1", "",
-                       "Text4", "", "Text5", "", "Text2", "", "Text3", ""}
-        << QByteArray("!,,,,,0,,\r\n");
+                       "Text4", "", "Text2", "", "Text3", ""}
+        << QByteArray("!,,,,,7777,,\r\n");
     QTest::newRow("leading blanks of APN, login and password are not sent")
         << QStringList{"Text1", "  apn", "Text2", " login", "Text3", "   pass word "}
         << QByteArray("!111111111,222222222,333333333,apn,203.0.113.10,7777,login,pass word \r\n");
@@ -209,7 +209,7 @@ void TestSave::judgement()
         QVERIFY(messages->seen.isEmpty());
         QCOMPARE(imeiShown(), shown);
     }
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
     QVERIFY(saveButton()->isEnabled());
 }
 
@@ -227,7 +227,7 @@ void TestSave::answerArrivingWhileMessageIsUp()
     QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
 }
 
 void TestSave::selectorTextChoosesPort()
@@ -260,10 +260,10 @@ void TestSave::typingIntoSelectorClosesPort()
     QSignalSpy lines(tracker, &SimTracker::lineReceived);
     save();
     QVERIFY(lines.wait(5000));
-    QVERIFY(form->serialPort().portOpen());
+    QVERIFY(form->save().isPortOpen());
     QTest::keyClick(selector()->lineEdit(), Qt::Key_End);
     QTest::keyClick(selector()->lineEdit(), Qt::Key_Backspace);
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
     // The judgement still comes, on what arrived before the port was closed: nothing.
     QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
@@ -279,7 +279,7 @@ void TestSave::choosingFromListDoesNotClosePort()
     tracker->setOptions(options);
     save();
     selector()->setCurrentIndex(1);
-    QVERIFY(form->serialPort().portOpen());
+    QVERIFY(form->save().isPortOpen());
     QCOMPARE(judged(), Judgement::Imei);
 }
 
@@ -293,7 +293,7 @@ void TestSave::saveDisabledWhileWaiting()
     QVERIFY(saveButton()->isEnabled());
     QCOMPARE(sent.size(), 1);
     QVERIFY(!form->waitingForReply());
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
 }
 
 void TestSave::deviceVanishesWhileWaiting()
@@ -305,7 +305,7 @@ void TestSave::deviceVanishesWhileWaiting()
     save();
     QVERIFY(lines.wait(5000));
     tracker->vanish();
-    QTRY_VERIFY_WITH_TIMEOUT(!form->serialPort().portOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->save().isPortOpen(), 5000);
     QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
     QCOMPARE(messages->seen.at(0).text, Form1::ConnectionMessage);
@@ -325,6 +325,11 @@ void TestSave::unsendableValueRefused_data()
     QTest::newRow("comma in a number") << QByteArray("\"1,5\",2,3,apn,ip,80,log,pw\r\n") << "#1";
     QTest::newRow("line feed in the password") << QByteArray("1,2,3,apn,ip,80,log,\"p\nw\"\r\n") << "Password";
     QTest::newRow("CR in the login") << QByteArray("1,2,3,apn,ip,80,\"l\rg\",pw\r\n") << "Login";
+    // No server listens on these; the port box's rule keeps what it reads below 65536.
+    QTest::newRow("server port 0") << QByteArray("1,2,3,apn,ip,0,log,pw\r\n") << "port";
+    QTest::newRow("negative server port") << QByteArray("1,2,3,apn,ip,-1,log,pw\r\n") << "port";
+    QTest::newRow("server port with a fraction") << QByteArray("1,2,3,apn,ip,80.5,log,pw\r\n") << "port";
+    QTest::newRow("empty server port") << QByteArray("1,2,3,apn,ip,,log,pw\r\n") << "port";
 }
 
 void TestSave::unsendableValueRefused()
@@ -337,7 +342,7 @@ void TestSave::unsendableValueRefused()
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY2(messages->seen.at(0).text.contains(QStringLiteral("«%1»").arg(named)),
              qPrintable(messages->seen.at(0).text));
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
     QVERIFY(saveButton()->isEnabled());
     QVERIFY(!form->waitingForReply());
     QVERIFY(tracker->lines().isEmpty());
@@ -369,7 +374,7 @@ void TestSave::nothingSentWithoutPort()
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY2(messages->seen.at(0).text.contains(says), qPrintable(messages->seen.at(0).text));
     QVERIFY(saveButton()->isEnabled());
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
     QVERIFY(!form->waitingForReply());  // no timer was started: no judgement follows
     QCOMPARE(sent.size(), 0);
     QVERIFY(tracker->lines().isEmpty());
@@ -455,7 +460,7 @@ void TestSave::otherProgramsHold()
         QCOMPARE(messages->seen.size(), 1);
         const QString text = messages->seen.at(0).text;
         QVERIFY2(text.contains(QStringLiteral("занят")) && text.contains(holder.arg(other.pid)), qPrintable(text));
-        QVERIFY(!form->serialPort().portOpen());
+        QVERIFY(!form->save().isPortOpen());
         QVERIFY(saveButton()->isEnabled());
         QVERIFY(tracker->lines().isEmpty());
         if (!lockPath.isEmpty())
@@ -589,7 +594,7 @@ void TestSave::lineTheDeviceDoesNotTake()
     QVERIFY(m.captured(1).toLongLong() > 0);
     QVERIFY(m.captured(1).toLongLong() < total);
     QCOMPARE(sent.size(), 0);
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
     QVERIFY(!form->waitingForReply());
     QVERIFY(saveButton()->isEnabled());
 }
@@ -602,14 +607,14 @@ void TestSave::floodIsCapped()
     options.reply = SimTracker::Reply::Flood;
     tracker->setOptions(options);
     messages->beforeClosing = [this] {
-        QTRY_VERIFY_WITH_TIMEOUT(tracker->flooded() > 4 * TrackerExchange::ReplyCap, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(tracker->flooded() > 4 * TrackerSave::ReplyCap, 30000);
     };
     save();
     QCOMPARE(judged(), Judgement::Message);
-    QVERIFY(tracker->flooded() > 4 * TrackerExchange::ReplyCap);
-    QCOMPARE(form->theData().size(), TrackerExchange::ReplyCap);
+    QVERIFY(tracker->flooded() > 4 * TrackerSave::ReplyCap);
+    QCOMPARE(form->theData().size(), TrackerSave::ReplyCap);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
 }
 
 // An answer that came after its Save was judged waits in the device; the next
@@ -706,9 +711,9 @@ void TestSave::exitWhileWaitingJudgesNothing()
     form->show();
     QSignalSpy judgements(form.get(), &Form1::replyJudged);
     save();
-    QVERIFY(form->serialPort().portOpen());
+    QVERIFY(form->save().isPortOpen());
     form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
     QVERIFY(!form->waitingForReply());
     QCOMPARE(judgements.size(), 0);
     QVERIFY(messages->seen.isEmpty());
@@ -724,7 +729,7 @@ void TestSave::exitWithUnwritableFile()
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY(messages->seen.at(0).text.contains(QStringLiteral("Quorvel.ini")));
     QVERIFY(!form->isVisible());
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
     QVERIFY(QFileInfo(dir->file("Quorvel.ini")).isDir());
 }
 
@@ -736,7 +741,7 @@ void TestSave::closeCommandWritesNothing()
     box("Text1")->setText(QStringLiteral("changed"));
     save();
     form->close();
-    QVERIFY(!form->serialPort().portOpen());
+    QVERIFY(!form->save().isPortOpen());
     QVERIFY(!form->waitingForReply());
     QVERIFY(messages->seen.isEmpty());
     QCOMPARE(readFile(dir->file("Quorvel.ini")), QByteArray("1,2,3,apn,ip,80,log,pw\r\n"));

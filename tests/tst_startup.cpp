@@ -141,7 +141,7 @@ void TestStartup::discovery()
     QCOMPARE(items, listed);
     QCOMPARE(combo->isEnabled(), !listed.isEmpty());
     QCOMPARE(combo->currentText(), listed.isEmpty() ? QStringLiteral("COM") : listed.first());
-    QVERIFY(!form.serialPort().portOpen());
+    QVERIFY(!form.save().isPortOpen());
 }
 
 QTEST_MAIN(TestStartup)
