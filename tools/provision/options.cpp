@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "link/exchange.h"
+#include "link/discovery.h"
 #include "link/portmap.h"
 
 #include <QCommandLineParser>

@@ -40,13 +40,6 @@ quint64 identityOf(const QString &path)
                       quint64(target.st_ino), quint64(target.st_rdev));
 }
 
-PortMap mapOf(const Target &target)
-{
-    PortMap map;
-    map.bind(target.comNumber, {target.device, target.description});
-    return map;
-}
-
 }  // namespace
 
 std::optional<Target> resolve(const QString &argument, const PortMap &map)
@@ -69,6 +62,12 @@ std::optional<Target> resolve(const QString &argument, const PortMap &map)
     }
     t.identity = identityOf(comNumberOf(argument) ? t.device : argument);
     return t;
+}
+
+Outcome::Outcome(const Target &where, const SaveOutcome &save)
+    : kind(save.kind), target(where), reply(save.reply), status(save.status), failure(save.failure),
+      bytesSent(save.bytesSent), time(QDateTime::currentDateTimeUtc())
+{
 }
 
 int Outcome::exitStatus() const
@@ -128,62 +127,6 @@ QString Outcome::reason() const
     if (status.kind != PortStatus::Kind::Free && status.device == target.argument)
         return text + sent;
     return QStringLiteral("%1: %2%3").arg(target.argument, text, sent);
-}
-
-// --- TrackerJob -------------------------------------------------------------
-
-TrackerJob::TrackerJob(const Target &target, const TrackerSettings &values, QObject *parent)
-    : QObject(parent), target_(target), values_(values), comm_(mapOf(target))
-{
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(TrackerLine::ReplyWindowMs);
-    connect(&timer_, &QTimer::timeout, this, &TrackerJob::judge);
-    connect(&comm_, &MSComm::onComm, this, [this] { TrackerExchange::append(theData_, comm_.input()); });
-}
-
-void TrackerJob::start()
-{
-    Outcome failed;
-    failed.target = target_;
-    failed.kind = Outcome::Kind::PortFailed;
-    // The serial layer never opens a port another program holds; it says so in the status.
-    const TrackerExchange::SendResult sent = TrackerExchange::send(comm_, target_.comNumber, values_);
-    bytesSent_ = sent.bytesSent;
-    if (!sent.ok) {
-        failed.status = sent.status;
-        failed.failure = sent.failure;
-        failed.bytesSent = sent.bytesSent;
-        TrackerExchange::finish(comm_);
-        QMetaObject::invokeMethod(
-            this, [this, failed] { end(failed); }, Qt::QueuedConnection);
-        return;
-    }
-    // The window from the end of the writes; what came during them is still buffered and counts.
-    theData_.clear();
-    timer_.start();
-}
-
-void TrackerJob::judge()
-{
-    Outcome o;
-    o.target = target_;
-    o.bytesSent = bytesSent_;
-    o.reply = theData_;
-    o.kind = TrackerLine::isImei(theData_) ? Outcome::Kind::Configured
-             : theData_.isEmpty()          ? Outcome::Kind::NoAnswer
-                                           : Outcome::Kind::WrongLength;
-    TrackerExchange::finish(comm_);
-    end(o);
-}
-
-void TrackerJob::end(Outcome outcome)
-{
-    if (done_)
-        return;
-    done_ = true;
-    outcome.time = QDateTime::currentDateTimeUtc();
-    emit finished(outcome);
 }
 
 // --- Presence ---------------------------------------------------------------
@@ -290,6 +233,11 @@ Session::Session(const QString &argument, const TrackerSettings &values, FleetLo
                  QObject *parent)
     : QObject(parent), argument_(argument), values_(values), log_(log), watch_(watch)
 {
+    // Queued: a port that fails is reported from within start(), and the
+    // next attempt is better begun from the event loop than from inside it.
+    connect(
+        &save_, &TrackerSave::finished, this,
+        [this](const SaveOutcome &outcome) { onFinished(Outcome(current_, outcome)); }, Qt::QueuedConnection);
     retry_.setSingleShot(true);
     retry_.setInterval(RetryMs);
     connect(&retry_, &QTimer::timeout, this, [this] {
@@ -363,12 +311,8 @@ void Session::begin(const Target &target)
 {
     state_ = State::Configuring;
     current_ = target;
-    auto *job = new TrackerJob(target, values_, this);
-    connect(job, &TrackerJob::finished, this, [this, job](const Outcome &o) {
-        job->deleteLater();
-        onFinished(o);
-    });
-    job->start();
+    // The serial line never opens a port another program holds; it says so in the status.
+    save_.start(target.device, values_);
 }
 
 void Session::onFinished(const Outcome &o)

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "fleetlog.h"
-#include "link/exchange.h"
-#include "link/mscomm.h"
 #include "link/portmap.h"
+#include "link/trackersave.h"
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
@@ -33,7 +32,7 @@ int comNumberOf(const QString &argument);
 struct Target
 {
     QString argument;   // a path or COMn
-    int comNumber = 0;  // the number in the map handed to the serial layer
+    int comNumber = 0;  // n of COMn; 1 for a path
     QString device;
     QString description;
     // Tells a device from the one that was there before (a new plug-in, a new pseudo-terminal).
@@ -43,46 +42,24 @@ struct Target
 // Resolves a path (as it stands) or COMn through map. Empty when the port is not there.
 std::optional<Target> resolve(const QString &argument, const PortMap &map);
 
+// A Save's outcome with where and when it was made.
 struct Outcome
 {
-    enum class Kind { Configured, NoAnswer, WrongLength, PortFailed };
+    using Kind = SaveOutcome::Kind;
     Kind kind = Kind::PortFailed;
     Target target;
-    QByteArray reply;   // every byte received in the window (capped by the serial layer)
+    QByteArray reply;   // every byte received in the window (capped by the Save)
     PortStatus status;  // PortFailed: why the port could not be used
-    QString failure;    // PortFailed: the serial layer's own words
+    QString failure;    // PortFailed: why the line did not go out whole
     qint64 bytesSent = 0;
     QDateTime time;  // when it was judged, UTC
+
+    Outcome() = default;
+    Outcome(const Target &where, const SaveOutcome &save);
 
     int exitStatus() const;
     QString logResult() const;  // ok, no-answer, wrong-length, port-error: ...
     QString reason() const;     // one line for the technician
-};
-
-// One tracker: the window's Save on a port, the answer collected for the
-// reply window from the end of the writes, and the window's judgement.
-class TrackerJob : public QObject
-{
-    Q_OBJECT
-
-public:
-    TrackerJob(const Target &target, const TrackerSettings &values, QObject *parent = nullptr);
-    void start();  // finished() follows exactly once, from the event loop
-
-signals:
-    void finished(const Outcome &outcome);
-
-private:
-    void judge();
-    void end(Outcome outcome);
-
-    Target target_;
-    TrackerSettings values_;
-    MSComm comm_;
-    QTimer timer_;
-    QByteArray theData_;
-    qint64 bytesSent_ = 0;
-    bool done_ = false;
 };
 
 // Tells when the named port comes and goes. A path is watched through its
@@ -165,7 +142,7 @@ private:
     State state_ = State::Idle;
     bool stopping_ = false;
     std::unique_ptr<Presence> presence_;
-    std::unique_ptr<TrackerJob> job_;
+    TrackerSave save_;
     Target current_;
     QElapsedTimer sincePlug_;
     QTimer retry_;
