@@ -5,6 +5,7 @@
 
 #include "link/trackerline.h"
 #include "settings/settingsfile.h"
+#include "settings/systemerror.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -15,33 +16,79 @@ using namespace Provision;
 
 namespace {
 
+// How the messages name a value: by its label in the window, with its plain
+// name when the label alone says little ("#1", "port").
+QString fieldName(TrackerSettings::Field value)
+{
+    const QString label = TrackerSettings::labelOf(value);
+    QString plain = TrackerSettings::columnOf(value);
+    if (plain == label)
+        return QStringLiteral("«%1»").arg(label);
+    plain[0] = plain.at(0).toLower();
+    return QStringLiteral("«%1» (%2)").arg(label, plain);
+}
+
+// A link that leads nowhere (a share not mounted, a loop) is a file set up
+// and not reached, not a missing one: a batch gets nothing sent.
+bool refuseDanglingLink(const QString &file)
+{
+    if (!QFileInfo(file).isSymLink())
+        return false;
+    printErr(QStringLiteral("Файл настроек %1 — ссылка, которая не ведёт к файлу; ничего не отправлено")
+                 .arg(SettingsFile::displayName(file)));
+    return true;
+}
+
+// The file to read: the one named, else ./Quorvel.ini, else the one the
+// window started from the menu keeps. Empty, with the reason told, when none.
+QString settingsFile(const Options &options)
+{
+    if (!options.settingsPath.isEmpty()) {
+        const QString file = options.settingsPath;
+        if (SettingsFile::exists(file))
+            return file;
+        if (!refuseDanglingLink(file))
+            printErr(QStringLiteral("Файл настроек %1 не найден; ничего не отправлено")
+                         .arg(SettingsFile::displayName(file)));
+        return {};
+    }
+    const QString here = QString::fromLatin1(SettingsFile::FileName);
+    const QString menu = menuSettingsPath();
+    QStringList looked;
+    for (const QString &file : {here, menu}) {
+        if (file.isEmpty())
+            continue;
+        if (SettingsFile::exists(file))
+            return file;
+        if (refuseDanglingLink(file))
+            return {};
+        looked.append(SettingsFile::displayName(file));
+    }
+    printErr(QStringLiteral("Файл настроек не найден (искали: %1); ничего не отправлено. Укажите файл "
+                            "(--settings ФАЙЛ), запустите программу в каталоге с файлом \"%2\" или сохраните "
+                            "настройки в окне Velmora. Встроенные значения по умолчанию отправляются только "
+                            "по явной просьбе: --defaults")
+                 .arg(looked.join(QStringLiteral(", ")), QLatin1String(SettingsFile::FileName)));
+    return {};
+}
+
 // The settings to send, or the reason they cannot be used.
 bool loadSettings(const Options &options, TrackerSettings *values)
 {
-    const bool named = !options.settingsPath.isEmpty();
-    const QString file = named ? options.settingsPath : QString::fromLatin1(SettingsFile::FileName);
-    const QString path = SettingsFile::displayName(file);
-    if (!SettingsFile::exists(file)) {
-        // A link that leads nowhere (a share not mounted, a loop) is a file
-        // set up and not reached, not a missing one: a batch gets no defaults.
-        if (QFileInfo(file).isSymLink()) {
-            printErr(
-                QStringLiteral("Файл настроек %1 — ссылка, которая не ведёт к файлу; ничего не отправлено")
-                    .arg(path));
-            return false;
-        }
-        if (named) {
-            printErr(QStringLiteral("Файл настроек %1 не найден; ничего не отправлено").arg(path));
-            return false;
-        }
-        printErr(QStringLiteral("Файла %1 нет: отправляются значения по умолчанию").arg(path));
+    if (options.defaults) {
+        printErr(QStringLiteral("Отправляются встроенные значения по умолчанию (--defaults): %1")
+                     .arg(TrackerSettings::defaults().toList().join(QLatin1Char(','))));
         *values = TrackerSettings::defaults();
         return true;
     }
+    const QString file = settingsFile(options);
+    if (file.isEmpty())
+        return false;
+    const QString path = SettingsFile::displayName(file);
     const SettingsFile::ReadResult read = SettingsFile::read(file);
     if (!read.error.isEmpty()) {
-        printErr(
-            QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено").arg(path, read.error));
+        printErr(QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено")
+                     .arg(path, SystemError::fromSystemText(read.error)));
         return false;
     }
     // The window shows what it read before anyone presses Save; here nobody
@@ -54,16 +101,19 @@ bool loadSettings(const Options &options, TrackerSettings *values)
         return false;
     }
     if (const TrackerLine::Unsendable unsendable = TrackerLine::unsendableValue(read.settings)) {
-        const QString name = QLatin1String(TrackerSettings::nameOf(unsendable.value));
-        printErr(unsendable.why == TrackerLine::Unsendable::Why::PortOutOfRange
-                     ? QStringLiteral("Значение %1 в %2 — не номер порта сервера от 1 до %3; ничего не отправлено")
-                           .arg(name, path)
-                           .arg(TrackerLine::HighestServerPort)
-                     : QStringLiteral("Значение %1 в %2 содержит запятую или перевод строки: трекер принял бы "
-                                      "следующие значения не на своих местах; ничего не отправлено")
-                           .arg(name, path));
+        const QString name = fieldName(unsendable.value);
+        printErr(
+            unsendable.why == TrackerLine::Unsendable::Why::PortOutOfRange
+                ? QStringLiteral("Поле %1 в %2 — не номер порта сервера от 1 до %3; ничего не отправлено")
+                      .arg(name, path)
+                      .arg(TrackerLine::HighestServerPort)
+                : QStringLiteral("Поле %1 в %2 содержит запятую или перевод строки: трекер принял бы "
+                                 "следующие значения не на своих местах; ничего не отправлено")
+                      .arg(name, path));
         return false;
     }
+    // Which file went out, whole: with no name given, it may be the menu's.
+    printErr(QStringLiteral("Файл настроек: %1").arg(path));
     *values = read.settings;
     return true;
 }
@@ -79,13 +129,13 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
 
     Options options;
-    QString error, help;
-    if (!parseOptions(QCoreApplication::arguments(), &options, &error, &help)) {
+    QString error;
+    if (!parseOptions(QCoreApplication::arguments(), &options, &error)) {
         printErr(QStringLiteral("velmora-provision: %1 (--help — справка)").arg(error));
         return Failure;
     }
     if (options.help) {
-        printOut(help.toLocal8Bit().trimmed());
+        printOut(helpText().toLocal8Bit().trimmed());
         return 0;
     }
     if (options.list) {
