@@ -1,9 +1,13 @@
 #include "link/portstatus.h"
 
+#include "settings/systemerror.h"
+
 QString PortStatus::describe() const
 {
     const QString name = device.isEmpty() ? QStringLiteral("(без имени)") : device;
-    const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
+    // The reason comes in the system's words: the common ones in Russian, like the rest of the line.
+    const QString because =
+        reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(SystemError::fromSystemText(reason));
     switch (kind) {
     case Kind::Free:
         return QStringLiteral("%1: свободен").arg(name);

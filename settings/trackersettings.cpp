@@ -39,3 +39,26 @@ const char *TrackerSettings::nameOf(Field value)
     }
     return "";
 }
+
+namespace {
+const TrackerSettings::FieldEntry *entryOf(TrackerSettings::Field value)
+{
+    for (const TrackerSettings::FieldEntry &f : TrackerSettings::Fields) {
+        if (f.value == value)
+            return &f;
+    }
+    return nullptr;
+}
+}  // namespace
+
+QString TrackerSettings::labelOf(Field value)
+{
+    const FieldEntry *f = entryOf(value);
+    return f ? QString::fromUtf8(f->label) : QString();
+}
+
+QString TrackerSettings::columnOf(Field value)
+{
+    const FieldEntry *f = entryOf(value);
+    return f ? QString::fromUtf8(f->column) : QString();
+}

@@ -23,12 +23,18 @@ struct TrackerSettings
     struct FieldEntry
     {
         Field value;
-        const char *name;  // the value's own name, for messages and the companion program's log
+        const char *name;    // the value's own name in the program
+        const char *label;   // UTF-8: the box's label in the window, for messages to the operator
+        const char *column;  // UTF-8: the plain name of the value, e.g. the log's column heading
     };
     // The values in file order: the file, the line, the window and the log
     // all go by this one table, so that no list of them can fall out of step.
     static const std::array<FieldEntry, FieldCount> Fields;
     static const char *nameOf(Field value);
+    // The label the window shows beside the box ("#1", "Server", "Password").
+    static QString labelOf(Field value);
+    // The value's plain name in Russian ("Номер 1", "Адрес сервера", "Пароль").
+    static QString columnOf(Field value);
 
     // The values used when there is no settings file.
     static TrackerSettings defaults();
@@ -50,14 +56,14 @@ struct TrackerSettings
 
 // clang-format off
 inline const std::array<TrackerSettings::FieldEntry, TrackerSettings::FieldCount> TrackerSettings::Fields = {{
-    {&TrackerSettings::PhoneNum1, "PhoneNum1"},
-    {&TrackerSettings::PhoneNum2, "PhoneNum2"},
-    {&TrackerSettings::PhoneNum3, "PhoneNum3"},
-    {&TrackerSettings::GPRSAPN, "GPRSAPN"},
-    {&TrackerSettings::IPadres, "IPadres"},
-    {&TrackerSettings::MyPort, "MyPort"},
-    {&TrackerSettings::GPRSlogin, "GPRSlogin"},
-    {&TrackerSettings::GPRSpassword, "GPRSpassword"},
+    {&TrackerSettings::PhoneNum1,    "PhoneNum1",    "#1",       "Номер 1"},
+    {&TrackerSettings::PhoneNum2,    "PhoneNum2",    "#2",       "Номер 2"},
+    {&TrackerSettings::PhoneNum3,    "PhoneNum3",    "#3",       "Номер 3"},
+    {&TrackerSettings::GPRSAPN,      "GPRSAPN",      "APN",      "APN"},
+    {&TrackerSettings::IPadres,      "IPadres",      "Server",   "Адрес сервера"},
+    {&TrackerSettings::MyPort,       "MyPort",       "port",     "Порт сервера"},
+    {&TrackerSettings::GPRSlogin,    "GPRSlogin",    "Login",    "Логин"},
+    {&TrackerSettings::GPRSpassword, "GPRSpassword", "Password", "Пароль"},
 }};
 // clang-format on
 

@@ -477,6 +477,9 @@ void TestSerialLine::describe_data()
                                             << "/dev/ttyS0: занят другой программой";
     QTest::newRow("line parameters refused") << PortStatus{K::Refused, "/dev/ttyS1", {}, "Unsupported operation"}
                                              << "/dev/ttyS1: не принимает параметры линии (Unsupported operation)";
+    // The system's words come in Russian, like the rest of the line.
+    QTest::newRow("refused, system words") << PortStatus{K::Refused, "/dev/ttyS1", {}, "Input/output error"}
+                                           << "/dev/ttyS1: не принимает параметры линии (ошибка ввода-вывода)";
     QTest::newRow("refused, no words") << PortStatus{K::Refused, "/dev/ttyS1", {}, {}}
                                        << "/dev/ttyS1: не принимает параметры линии";
 }

@@ -1,21 +1,19 @@
 #include "fleetlog.h"
 
 #include "settings/bytetext.h"
+#include "settings/systemerror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Writes everything or reports how far it got.
 bool writeAll(int fd, const QByteArray &bytes, int *error)
@@ -86,7 +84,7 @@ bool FleetLog::open(const QString &path, QString *error)
     const int fd =
         ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) {
-        *error = systemError(errno);
+        *error = SystemError::describe(errno);
         return false;
     }
     struct stat st
@@ -120,14 +118,14 @@ bool FleetLog::append(const Row &row, QString *error)
     }
     const Locked lock(fd_);
     if (!lock.ok()) {
-        *error = systemError(errno);
+        *error = SystemError::describe(errno, SystemError::When::WhileOpen);
         return false;
     }
     struct stat st
     {
     };
     if (::fstat(fd_, &st) != 0) {
-        *error = systemError(errno);
+        *error = SystemError::describe(errno, SystemError::When::WhileOpen);
         return false;
     }
     const off_t before = st.st_size;
@@ -145,14 +143,14 @@ bool FleetLog::append(const Row &row, QString *error)
     if (!writeAll(fd_, bytes, &failure)) {
         // Take back the piece that went in; under the lock nobody appended after it.
         if (::ftruncate(fd_, before) != 0)
-            *error =
-                QStringLiteral("%1; the end of the file may hold part of a row").arg(systemError(failure));
+            *error = QStringLiteral("%1; в конце файла может остаться часть строки")
+                         .arg(SystemError::describe(failure, SystemError::When::WhileOpen));
         else
-            *error = systemError(failure);
+            *error = SystemError::describe(failure, SystemError::When::WhileOpen);
         return false;
     }
     if (::fsync(fd_) != 0) {
-        *error = systemError(errno);
+        *error = SystemError::describe(errno, SystemError::When::WhileOpen);
         return false;
     }
     return true;
@@ -160,9 +158,10 @@ bool FleetLog::append(const Row &row, QString *error)
 
 QList<QByteArray> FleetLog::header()
 {
-    QList<QByteArray> names{"time", "port", "device", "imei", "result"};
+    // Plain names for whoever opens the file in a spreadsheet; the values' own from their table.
+    QList<QByteArray> names{"Время", "Порт", "Устройство", "IMEI", "Результат"};
     for (const TrackerSettings::FieldEntry &f : TrackerSettings::Fields)
-        names.append(f.name);
+        names.append(f.column);
     return names;
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,11 +28,15 @@ private slots:
     void oneTracker_data();
     void oneTracker();
     void secondRunAppendsWithoutHeader();
+    void settingsLookup_data();
+    void settingsLookup();
     void refusedSettings_data();
     void refusedSettings();
     void failingFileOrPort_data();
     void failingFileOrPort();
     void portHeldByAnotherProgram();
+    void messagesInRussian_data();
+    void messagesInRussian();
     void watch_data();
     void watch();
     void stopSignal_data();
@@ -69,6 +74,7 @@ private:
     }
     void start(QProcess &p, const QStringList &arguments)
     {
+        p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir->path());
         p.setProgram(QStringLiteral(VELMORA_PROVISION));
         p.setArguments(arguments);
@@ -80,6 +86,7 @@ private:
     {
         connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
         connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+        writeSettings();
         start(p, {QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
         QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание трекера"), 10000);
     }
@@ -115,12 +122,40 @@ private:
     }
     void writeFile(const QString &name, const QByteArray &content)
     {
+        QVERIFY(QDir(dir->path()).mkpath(QFileInfo(path(name)).path()));
         QFile f(path(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(content), content.size());
     }
+    // ./Quorvel.ini for the runs whose values do not matter.
+    void writeSettings() { writeFile(QStringLiteral("Quorvel.ini"), "1,2,3,apn,10.0.0.9,9000,login,secret\r\n"); }
+    // The lines the tracker received from the program, once it has ended: a
+    // sentinel line written at the program's end of the pseudo-terminal comes
+    // after anything the program wrote, so when it has arrived, so has all else.
+    QList<QByteArray> linesSent(SimTracker *tracker)
+    {
+        static const QByteArray sentinel = "sentinel\r\n";
+        const int fd = ::open(QFile::encodeName(tracker->ptyPath()).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, sentinel.constData(), size_t(sentinel.size())) != sentinel.size()) {
+            qWarning("cannot write the sentinel");
+            if (fd >= 0)
+                ::close(fd);
+            return {"(no sentinel)"};
+        }
+        ::close(fd);
+        if (!QTest::qWaitFor([&] { return !tracker->lines().isEmpty() && tracker->lines().last().endsWith(sentinel); }, 10000))
+            qWarning("the sentinel did not arrive");
+        QList<QByteArray> lines = tracker->lines();
+        if (lines.isEmpty() || lines.last() != sentinel)
+            return lines;  // the sentinel missing or joined to a piece of a line: the test sees it all
+        lines.removeLast();
+        return lines;
+    }
 
     std::unique_ptr<QTemporaryDir> dir;
+    // The program's environment: HOME in the test's own directory, so that
+    // no settings file of the user's is found.
+    QProcessEnvironment env;
     std::vector<std::unique_ptr<SimTracker>> trackers;
 };
 
@@ -128,6 +163,10 @@ void TestProvision::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("home")));
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
 }
 
 void TestProvision::cleanup()
@@ -181,17 +220,20 @@ void TestProvision::oneTracker()
     const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
     QCOMPARE(r.status, status);
     QCOMPARE(tracker->lines(), QList<QByteArray>{"!+380501112233,2,3,apn,10.0.0.9,9000,login,secret\r\n"});
+    // Standard error names the settings file, then gives the reason when there is one.
+    const QByteArray used = "Файл настроек: " + QFile::encodeName(path(QStringLiteral("Quorvel.ini"))) + '\n';
+    QVERIFY2(r.err.startsWith(used), r.err.constData());
     if (status == 0) {
         QCOMPARE(r.out, imei + '\n');
-        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.err, used);
     } else {
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(QString::fromUtf8(r.err).contains(reason), r.err.constData());
-        QCOMPARE(r.err.count('\n'), 1);  // one line
+        QCOMPARE(r.err.count('\n'), 2);  // one line of reason
     }
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(0).at(0), QByteArray("time"));
+    QCOMPARE(rows.at(0).at(0), QByteArray("Время"));
     const QList<QByteArray> row = rows.at(1);
     QCOMPARE(row.size(), 13);
     QVERIFY(QDateTime::fromString(QString::fromLatin1(row.at(0)), Qt::ISODate).isValid());
@@ -207,6 +249,7 @@ void TestProvision::secondRunAppendsWithoutHeader()
 {
     SimTracker::Options options;
     QVERIFY(plug(options));
+    writeSettings();
     QCOMPARE(run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()}).status, 0);
     const QByteArray first = [&] { QFile f(path(QStringLiteral("fleet.csv"))); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     QCOMPARE(run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()}).status, 0);
@@ -214,7 +257,7 @@ void TestProvision::secondRunAppendsWithoutHeader()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray both = f.readAll();
     QVERIFY(both.startsWith(first));
-    QCOMPARE(both.count("time,port,device"), 1);
+    QCOMPARE(both.count("Время,Порт,Устройство"), 1);
     QCOMPARE(logRows(path(QStringLiteral("fleet.csv"))).size(), 3);
 }
 
@@ -222,8 +265,13 @@ void TestProvision::refusedSettings_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("named");  // what standard error names
-    QTest::newRow("quoted comma in the APN") << QByteArray("1,2,3,\"inter,net\",10.0.0.9,9000,l,p\r\n") << QStringLiteral("GPRSAPN");
-    QTest::newRow("quoted line break in the password") << QByteArray("1,2,3,apn,10.0.0.9,9000,l,\"p\r\nq\"\r\n") << QStringLiteral("GPRSpassword");
+    // Values are named as the window labels their boxes.
+    QTest::newRow("quoted comma in the APN") << QByteArray("1,2,3,\"inter,net\",10.0.0.9,9000,l,p\r\n") << QStringLiteral("«APN»");
+    QTest::newRow("quoted comma in number #2") << QByteArray("1,\"2,5\",3,apn,10.0.0.9,9000,l,p\r\n") << QStringLiteral("«#2» (номер 2)");
+    QTest::newRow("quoted line break in the password") << QByteArray("1,2,3,apn,10.0.0.9,9000,l,\"p\r\nq\"\r\n") << QStringLiteral("«Password»");
+    QTest::newRow("server port 99999") << QByteArray("1,2,3,apn,10.0.0.9,99999,l,p\r\n") << QStringLiteral("«port» (порт сервера)");
+    QTest::newRow("server port 0") << QByteArray("1,2,3,apn,10.0.0.9,0,l,p\r\n") << QStringLiteral("«port» (порт сервера)");
+    QTest::newRow("server port -1") << QByteArray("1,2,3,apn,10.0.0.9,-1,l,p\r\n") << QStringLiteral("«port» (порт сервера)");
     QTest::newRow("cut short: three values") << QByteArray("1,2,3\r\n") << QStringLiteral("3 из 8");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("0 из 8");
 }
@@ -241,8 +289,7 @@ void TestProvision::refusedSettings()
     QCOMPARE(r.out, QByteArray());
     QVERIFY2(QString::fromUtf8(r.err).contains(named), r.err.constData());
     QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("fleet.ini")));
-    QTest::qWait(100);  // the tracker's end is read on this event loop: let anything sent arrive
-    QVERIFY(tracker->lines().isEmpty());
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
     QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
 }
 
@@ -285,15 +332,91 @@ void TestProvision::failingFileOrPort()
         QCOMPARE(::symlink("/dev/pts/nonexistent-for-test", where.constData()), 0);
     else if (setup.startsWith(QLatin1String("loop:")))
         QCOMPARE(::symlink(where.constData(), where.constData()), 0);
+    // Good settings, so that the run fails for the reason under test.
+    if (what != QLatin1String("Quorvel.ini"))
+        writeSettings();
 
     const Run r = run(arguments);
     QCOMPARE(r.status, 2);
     QCOMPARE(r.out, QByteArray());
     QVERIFY2(QString::fromUtf8(r.err).contains(named), r.err.constData());
-    QTest::qWait(100);
-    QVERIFY(tracker->lines().isEmpty());
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
     if (!setup.startsWith(QLatin1String("dir:")) && !setup.startsWith(QLatin1String("fifo:")))
         QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))) || QFileInfo(path(QStringLiteral("fleet.csv"))).size() == 0);
+}
+
+void TestProvision::settingsLookup_data()
+{
+    QTest::addColumn<QStringList>("files");    // settings files: where (under the test's directory), one per line sent
+    QTest::addColumn<QString>("xdg");          // XDG_CONFIG_HOME: empty for unset, "abs:" for one in the test's directory
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("used");         // the file named on standard error; empty: none
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<QStringList>("looked");   // the files a refusal names, under the test's directory
+    QTest::addColumn<QStringList>("told");     // more that standard error holds
+
+    const QString here = QStringLiteral("Quorvel.ini");
+    const QString home = QStringLiteral("home/.config/velmora/Quorvel.ini");
+    const QString xdg = QStringLiteral("xdg/velmora/Quorvel.ini");
+    const QByteArray hereLine = "!1,2,3,here,10.0.0.1,9000,l,p\r\n";
+    const QByteArray homeLine = "!1,2,3,home,10.0.0.1,9000,l,p\r\n";
+    const QByteArray xdgLine = "!1,2,3,xdg,10.0.0.1,9000,l,p\r\n";
+    const QByteArray defaultsLine = "!111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,kvtm\r\n";
+
+    QTest::newRow("./Quorvel.ini first") << QStringList{here, home} << QString() << QStringList{} << 0 << here
+                                         << QList<QByteArray>{hereLine} << QStringList{} << QStringList{};
+    // Where the desktop menu's window keeps its file.
+    QTest::newRow("none here: the menu's, under HOME") << QStringList{home} << QString() << QStringList{} << 0 << home
+                                                       << QList<QByteArray>{homeLine} << QStringList{} << QStringList{};
+    // The launcher honours an absolute XDG_CONFIG_HOME and ignores a relative one.
+    QTest::newRow("none here: the menu's, under XDG_CONFIG_HOME") << QStringList{home, xdg} << QStringLiteral("abs:xdg") << QStringList{} << 0 << xdg
+                                                                  << QList<QByteArray>{xdgLine} << QStringList{} << QStringList{};
+    QTest::newRow("relative XDG_CONFIG_HOME ignored") << QStringList{home, xdg} << QStringLiteral("xdg") << QStringList{} << 0 << home
+                                                      << QList<QByteArray>{homeLine} << QStringList{} << QStringList{};
+    QTest::newRow("none at all: refused, both places named") << QStringList{} << QString() << QStringList{} << 2 << QString()
+                                                             << QList<QByteArray>{} << QStringList{here, home} << QStringList{QStringLiteral("--defaults")};
+    QTest::newRow("defaults asked for") << QStringList{} << QString() << QStringList{QStringLiteral("--defaults")} << 0 << QString()
+                                        << QList<QByteArray>{defaultsLine} << QStringList{} << QStringList{QStringLiteral("--defaults"), QStringLiteral("по умолчанию")};
+    QTest::newRow("named file missing: no fallback") << QStringList{home} << QString() << QStringList{QStringLiteral("--settings"), QStringLiteral("batch.ini")} << 2 << QString()
+                                                     << QList<QByteArray>{} << QStringList{QStringLiteral("batch.ini")} << QStringList{QStringLiteral("не найден")};
+}
+
+void TestProvision::settingsLookup()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, xdg);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, used);
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(QStringList, looked);
+    QFETCH(QStringList, told);
+
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    for (const QString &file : files) {
+        // The file's place gives its APN: the line sent tells which file was read.
+        const QString place = file.contains(QLatin1Char('/')) ? file.section(QLatin1Char('/'), 0, 0) : QStringLiteral("here");
+        writeFile(file, "1,2,3," + place.toLatin1() + ",10.0.0.1,9000,l,p\r\n");
+    }
+    if (xdg.startsWith(QLatin1String("abs:")))
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(xdg.mid(4)));
+    else if (!xdg.isEmpty())
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), xdg);
+
+    const Run r = run(options + QStringList{link()});
+    QCOMPARE(r.status, status);
+    QCOMPARE(linesSent(tracker), sent);
+    const QString err = QString::fromUtf8(r.err);
+    if (!used.isEmpty())
+        QVERIFY2(err.contains(QStringLiteral("Файл настроек: ") + path(used) + QLatin1Char('\n')), r.err.constData());
+    else
+        QVERIFY2(!err.contains(QStringLiteral("Файл настроек: ")), r.err.constData());
+    for (const QString &file : looked)
+        QVERIFY2(err.contains(path(file)), r.err.constData());
+    for (const QString &t : told)
+        QVERIFY2(err.contains(t), r.err.constData());
 }
 
 void TestProvision::portHeldByAnotherProgram()
@@ -304,15 +427,58 @@ void TestProvision::portHeldByAnotherProgram()
     const int fd = ::open(QFile::encodeName(tracker->devicePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(fd >= 0);
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    writeSettings();
     const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
     ::close(fd);
     QCOMPARE(r.status, 2);
     QVERIFY2(QString::fromUtf8(r.err).contains(QString::number(QCoreApplication::applicationPid())), r.err.constData());
-    QTest::qWait(100);
-    QVERIFY(tracker->lines().isEmpty());
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
     QVERIFY(rows.at(1).at(4).startsWith("port-error"));
+}
+
+void TestProvision::messagesInRussian_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    const QString port = QStringLiteral("tracker");
+    QTest::newRow("unknown option") << QStringList{"--version"} << "--version";
+    QTest::newRow("unknown option with a port") << QStringList{"--verbose", port} << "--verbose";
+    QTest::newRow("missing value") << QStringList{port, "--log"} << "--log";
+    QTest::newRow("value to a switch") << QStringList{"--watch=yes", port} << "--watch";
+    QTest::newRow("extra arguments") << QStringList{port, "extra"} << "extra";
+    QTest::newRow("no port") << QStringList{"--log", "fleet.csv"} << "--list";
+    QTest::newRow("defaults with a settings file") << QStringList{"--defaults", "--settings", "a.ini", port} << "--settings";
+    QTest::newRow("log in a missing directory") << QStringList{"--log", "no/fleet.csv", port} << "no/fleet.csv";
+}
+
+// What the technician reads is Russian throughout: no English of Qt's or of
+// the system's. Standard error, less the option names, the paths and the
+// values the run was given (and the program's own name), holds no Latin letter.
+void TestProvision::messagesInRussian()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    writeSettings();
+
+    const Run r = run(arguments);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+    QString rest = QString::fromUtf8(r.err);
+    QVERIFY2(rest.contains(named), r.err.constData());
+    QStringList allowed = arguments;
+    allowed << dir->path() << QStringLiteral("velmora-provision") << QStringLiteral("Quorvel.ini");
+    for (const char *option : {"--help", "--list", "--settings", "--log", "--watch", "--defaults"})
+        allowed << QLatin1String(option);
+    // Longest first, so that a path goes before a part of it.
+    std::sort(allowed.begin(), allowed.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &a : allowed)
+        rest.remove(a);
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]+"));
+    QVERIFY2(!rest.contains(latin), qPrintable(QStringLiteral("Latin letters in: ") + rest));
 }
 
 void TestProvision::watch_data()

@@ -53,8 +53,9 @@ private:
     }
 };
 
+// Column names a spreadsheet user reads, in UTF-8.
 static const QByteArray Header =
-    "time,port,device,imei,result,PhoneNum1,PhoneNum2,PhoneNum3,GPRSAPN,IPadres,MyPort,GPRSlogin,GPRSpassword\r\n";
+    "Время,Порт,Устройство,IMEI,Результат,Номер 1,Номер 2,Номер 3,APN,Адрес сервера,Порт сервера,Логин,Пароль\r\n";
 static const QByteArray DefaultRow =
     "2024-05-01T10:00:07Z,/dev/ttyUSB0,/dev/ttyUSB0,356938035643809,ok,111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,***\r\n";
 

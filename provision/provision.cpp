@@ -2,6 +2,7 @@
 
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
+#include "settings/systemerror.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,9 +118,11 @@ QString Outcome::reason() const
     case Kind::PortFailed:
         break;
     }
-    QString text = status.kind != PortStatus::Kind::Free ? status.describe() : failure;
+    // The serial layer's own words are the system's: the common ones in Russian.
+    const QString failed = SystemError::fromSystemText(failure);
+    QString text = status.kind != PortStatus::Kind::Free ? status.describe() : failed;
     if (text.isEmpty())
-        text = failure;
+        text = failed;
     const QString sent = bytesSent > 0
                              ? QStringLiteral(" (отправлено байт: %1, строка прервана)").arg(bytesSent)
                              : QStringLiteral("; ничего не отправлено");

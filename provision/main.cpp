@@ -1,0 +1,168 @@
+// velmora-provision: configures trackers from the command line with the
+// window's own line, judgement and settings file, for a batch of trackers.
+#include "options.h"
+#include "provision.h"
+
+#include "link/trackerline.h"
+#include "settings/settingsfile.h"
+#include "settings/systemerror.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <csignal>
+
+using namespace Provision;
+
+namespace {
+
+// How the messages name a value: by its label in the window, with its plain
+// name when the label alone says little ("#1", "port").
+QString fieldName(TrackerSettings::Field value)
+{
+    const QString label = TrackerSettings::labelOf(value);
+    QString plain = TrackerSettings::columnOf(value);
+    if (plain == label)
+        return QStringLiteral("«%1»").arg(label);
+    plain[0] = plain.at(0).toLower();
+    return QStringLiteral("«%1» (%2)").arg(label, plain);
+}
+
+// A link that leads nowhere (a share not mounted, a loop) is a file set up
+// and not reached, not a missing one: a batch gets nothing sent.
+bool refuseDanglingLink(const QString &file)
+{
+    if (!QFileInfo(file).isSymLink())
+        return false;
+    printErr(QStringLiteral("Файл настроек %1 — ссылка, которая не ведёт к файлу; ничего не отправлено")
+                 .arg(SettingsFile::displayName(file)));
+    return true;
+}
+
+// The file to read: the one named, else ./Quorvel.ini, else the one the
+// window started from the menu keeps. Empty, with the reason told, when none.
+QString settingsFile(const Options &options)
+{
+    if (!options.settingsPath.isEmpty()) {
+        const QString file = options.settingsPath;
+        if (SettingsFile::exists(file))
+            return file;
+        if (!refuseDanglingLink(file))
+            printErr(QStringLiteral("Файл настроек %1 не найден; ничего не отправлено")
+                         .arg(SettingsFile::displayName(file)));
+        return {};
+    }
+    const QString here = QString::fromLatin1(SettingsFile::FileName);
+    const QString menu = menuSettingsPath();
+    QStringList looked;
+    for (const QString &file : {here, menu}) {
+        if (file.isEmpty())
+            continue;
+        if (SettingsFile::exists(file))
+            return file;
+        if (refuseDanglingLink(file))
+            return {};
+        looked.append(SettingsFile::displayName(file));
+    }
+    printErr(QStringLiteral("Файл настроек не найден (искали: %1); ничего не отправлено. Укажите файл "
+                            "(--settings ФАЙЛ), запустите программу в каталоге с файлом \"%2\" или сохраните "
+                            "настройки в окне Velmora. Встроенные значения по умолчанию отправляются только "
+                            "по явной просьбе: --defaults")
+                 .arg(looked.join(QStringLiteral(", ")), QLatin1String(SettingsFile::FileName)));
+    return {};
+}
+
+// The settings to send, or the reason they cannot be used.
+bool loadSettings(const Options &options, TrackerSettings *values)
+{
+    if (options.defaults) {
+        printErr(QStringLiteral("Отправляются встроенные значения по умолчанию (--defaults): %1")
+                     .arg(TrackerSettings::defaults().toList().join(QLatin1Char(','))));
+        *values = TrackerSettings::defaults();
+        return true;
+    }
+    const QString file = settingsFile(options);
+    if (file.isEmpty())
+        return false;
+    const QString path = SettingsFile::displayName(file);
+    const SettingsFile::ReadResult read = SettingsFile::read(file);
+    if (!read.error.isEmpty()) {
+        printErr(QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено")
+                     .arg(path, SystemError::fromSystemText(read.error)));
+        return false;
+    }
+    // The window shows what it read before anyone presses Save; here nobody
+    // sees the values, so a file cut short is not filled up with defaults.
+    if (read.valuesRead < TrackerSettings::FieldCount) {
+        printErr(QStringLiteral("В файле настроек %1 значений %2 из %3; ничего не отправлено")
+                     .arg(path)
+                     .arg(read.valuesRead)
+                     .arg(TrackerSettings::FieldCount));
+        return false;
+    }
+    if (const TrackerLine::Unsendable unsendable = TrackerLine::unsendableValue(read.settings)) {
+        const QString name = fieldName(unsendable.value);
+        printErr(
+            unsendable.why == TrackerLine::Unsendable::Why::PortOutOfRange
+                ? QStringLiteral("Поле %1 в %2 — не номер порта сервера от 1 до %3; ничего не отправлено")
+                      .arg(name, path)
+                      .arg(TrackerLine::HighestServerPort)
+                : QStringLiteral("Поле %1 в %2 содержит запятую или перевод строки: трекер принял бы "
+                                 "следующие значения не на своих местах; ничего не отправлено")
+                      .arg(name, path));
+        return false;
+    }
+    // Which file went out, whole: with no name given, it may be the menu's.
+    printErr(QStringLiteral("Файл настроек: %1").arg(path));
+    *values = read.settings;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-provision"));
+    // A reader that has gone (| head, a closed terminal) must not end the
+    // program between a tracker's configuration and its row in the log.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Options options;
+    QString error;
+    if (!parseOptions(QCoreApplication::arguments(), &options, &error)) {
+        printErr(QStringLiteral("velmora-provision: %1 (--help — справка)").arg(error));
+        return Failure;
+    }
+    if (options.help) {
+        printOut(helpText().toLocal8Bit().trimmed());
+        return 0;
+    }
+    if (options.list) {
+        for (const QString &line : portListing())
+            printOut(line.toLocal8Bit());
+        return 0;
+    }
+
+    TrackerSettings values;
+    if (!loadSettings(options, &values))
+        return Failure;
+
+    FleetLog log;
+    if (!options.logPath.isEmpty() && !log.open(options.logPath, &error)) {
+        printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
+        return Failure;
+    }
+
+    Session session(options.port, values, log.isOpen() ? &log : nullptr, options.watch);
+    StopSignals signals_;
+    QObject::connect(&signals_, &StopSignals::received, &session, &Session::stop);
+    int status = Failure;
+    QObject::connect(&session, &Session::done, &app, [&status](int s) {
+        status = s;
+        QCoreApplication::exit(s);
+    });
+    QMetaObject::invokeMethod(&session, &Session::start, Qt::QueuedConnection);
+    app.exec();
+    return status;
+}

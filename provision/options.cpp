@@ -1,0 +1,175 @@
+#include "options.h"
+
+#include "link/discovery.h"
+#include "link/portmap.h"
+#include "settings/settingsfile.h"
+
+#include <QDir>
+#include <QSerialPortInfo>
+
+namespace Provision {
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Запуск: velmora-provision [параметры] ПОРТ\n"
+        "        velmora-provision --list\n"
+        "\n"
+        "Настраивает GPS-трекер на последовательном порту той же строкой, что и окно Velmora\n"
+        "(кнопка Save), и печатает IMEI, которым он ответил.\n"
+        "\n"
+        "ПОРТ — устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне.\n"
+        "\n"
+        "Параметры:\n"
+        "  --settings ФАЙЛ  файл настроек. Без этого параметра берётся ./Quorvel.ini, а если\n"
+        "                   его нет — файл окна, запущенного из меню:\n"
+        "                   ~/.config/velmora/Quorvel.ini ($XDG_CONFIG_HOME/velmora/Quorvel.ini,\n"
+        "                   если XDG_CONFIG_HOME — абсолютный путь). Какой файл взят, сообщается.\n"
+        "                   Если нет ни одного, ничего не отправляется (код выхода 2).\n"
+        "  --defaults       отправить встроенные значения по умолчанию, не читая файлов настроек.\n"
+        "  --log ФАЙЛ       дописывать в CSV-файл строку о каждом трекере (пароль скрыт).\n"
+        "  --watch          ждать подключения трекера, настроить, ждать отключения — и так\n"
+        "                   до Ctrl+C.\n"
+        "  --list           перечислить последовательные порты системы и можно ли их открыть сейчас.\n"
+        "  -h, --help       показать эту справку.\n"
+        "\n"
+        "Код выхода: 0 — IMEI получен; 1 — трекер не ответил как положено; 2 — ошибка порта,\n"
+        "файла или командной строки (трекеру ничего не отправлено), или не записана строка журнала.\n");
+}
+
+bool parseOptions(const QStringList &arguments, Options *options, QString *error)
+{
+    // Parsed here rather than by QCommandLineParser, whose texts are English.
+    Options o;
+    bool settingsGiven = false, logGiven = false;
+    QStringList positional;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            positional.append(arg);
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? arg : arg.left(eq);
+        const bool hasValue = eq >= 0;
+        // An option with a file: --settings FILE or --settings=FILE.
+        auto takeFile = [&](QString *value, bool *given) {
+            if (*given) {
+                *error = QStringLiteral("%1 указан дважды").arg(name);
+                return false;
+            }
+            *given = true;
+            if (hasValue) {
+                *value = arg.mid(eq + 1);
+            } else if (i + 1 < arguments.size()) {
+                *value = arguments.at(++i);
+            } else {
+                *error = QStringLiteral("%1: не указан файл").arg(name);
+                return false;
+            }
+            if (value->isEmpty()) {
+                *error = QStringLiteral("%1: пустое имя файла").arg(name);
+                return false;
+            }
+            return true;
+        };
+        if (name == QLatin1String("--settings")) {
+            if (!takeFile(&o.settingsPath, &settingsGiven))
+                return false;
+            continue;
+        }
+        if (name == QLatin1String("--log")) {
+            if (!takeFile(&o.logPath, &logGiven))
+                return false;
+            continue;
+        }
+        bool *flag = name == QLatin1String("--help") || name == QLatin1String("-h") ? &o.help
+                     : name == QLatin1String("--list")                              ? &o.list
+                     : name == QLatin1String("--watch")                             ? &o.watch
+                     : name == QLatin1String("--defaults")                          ? &o.defaults
+                                                                                    : nullptr;
+        if (!flag) {
+            *error = QStringLiteral("неизвестный параметр %1").arg(name);
+            return false;
+        }
+        if (hasValue) {
+            *error = QStringLiteral("%1 не принимает значения").arg(name);
+            return false;
+        }
+        *flag = true;
+    }
+    *options = o;
+    if (o.help)
+        return true;
+    if (o.list) {
+        if (!positional.isEmpty() || o.watch || o.defaults || settingsGiven || logGiven) {
+            *error = QStringLiteral("--list не сочетается с портом и другими параметрами");
+            return false;
+        }
+        return true;
+    }
+    if (o.defaults && settingsGiven) {
+        *error = QStringLiteral("--defaults не сочетается с --settings: выберите одно");
+        return false;
+    }
+    if (positional.size() != 1) {
+        *error =
+            positional.isEmpty()
+                ? QStringLiteral("не указан порт (--list покажет порты системы)")
+                : QStringLiteral("нужен ровно один порт, указано: %1").arg(positional.join(QLatin1Char(' ')));
+        return false;
+    }
+    options->port = positional.first();
+    return true;
+}
+
+QString menuSettingsPath()
+{
+    // As packaging/velmora-launch does: a relative or empty XDG_CONFIG_HOME is ignored.
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString base;
+    if (xdg.startsWith(QLatin1Char('/')))
+        base = xdg;
+    else if (qEnvironmentVariable("HOME").startsWith(QLatin1Char('/')))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    else
+        return {};
+    return QDir::cleanPath(base + QStringLiteral("/velmora/") + QLatin1String(SettingsFile::FileName));
+}
+
+QStringList portListing()
+{
+    const PortMap map = PortMap::fromSystem();
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    QStringList lines;
+    // COM numbers as the window gives them; on Windows they may have gaps.
+    for (int n = 1; n <= 256; ++n) {
+        if (!map.contains(n))
+            continue;
+        const PortMap::Entry entry = map.entry(n);
+        QString usb = QStringLiteral("-"), serial = QStringLiteral("-");
+        for (const QSerialPortInfo &info : infos) {
+            if (info.systemLocation() != entry.device && info.portName() != entry.device)
+                continue;
+            if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+                usb = QStringLiteral("%1:%2")
+                          .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                          .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+            if (!info.serialNumber().isEmpty())
+                serial = info.serialNumber();
+        }
+        const PortStatus status = probeDevice(entry.device);
+        lines.append(QStringList{QStringLiteral("COM%1").arg(n), entry.device,
+                                 entry.description.isEmpty() ? QStringLiteral("-") : entry.description, usb,
+                                 serial, status.describe()}
+                         .join(QLatin1Char('\t')));
+    }
+    return lines;
+}
+
+}  // namespace Provision

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Provision {
+
+struct Options
+{
+    QString port;
+    QString settingsPath;   // empty: ./Quorvel.ini, else the one the menu's window uses
+    QString logPath;        // empty: no log
+    bool defaults = false;  // the built-in defaults, asked for by name
+    bool list = false;
+    bool watch = false;
+    bool help = false;
+};
+
+// Reads the command line (arguments including the program name). False with
+// a reason in Russian when it does not make sense.
+bool parseOptions(const QStringList &arguments, Options *options, QString *error);
+
+// What --help prints.
+QString helpText();
+
+// The settings file of the window started from the desktop menu: its launcher
+// starts it in $XDG_CONFIG_HOME/velmora (an absolute XDG_CONFIG_HOME only),
+// else ~/.config/velmora. Empty when neither names an absolute directory.
+QString menuSettingsPath();
+
+// The serial ports the system reports, one line each: COM number, device,
+// description, USB vendor:product, serial number, whether it can be opened now.
+QStringList portListing();
+
+}  // namespace Provision

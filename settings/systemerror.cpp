@@ -1,0 +1,107 @@
+#include "settings/systemerror.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace SystemError {
+
+namespace {
+
+// The error numbers that have words of their own, for fromSystemText.
+constexpr int Known[] = {EACCES,  EPERM,  EBUSY, ENOENT,    ENODEV,       ENXIO, EIO,    EROFS,
+                         ENOSPC,  EISDIR, ELOOP, ENOTDIR,   ENAMETOOLONG, EFBIG, EMFILE, ENFILE,
+                         ETXTBSY, EAGAIN, EINTR, ETIMEDOUT, EINVAL,       ENOTTY};
+
+// Qt words these itself (QIODevice's texts), whatever the system's language.
+struct QtWords
+{
+    int errnum;
+    const char *text;
+};
+constexpr QtWords QtOwn[] = {{EACCES, "Permission denied"},
+                             {EMFILE, "Too many open files"},
+                             {ENOENT, "No such file or directory"},
+                             {ENOSPC, "No space left on device"}};
+
+QString systemWords(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
+
+}  // namespace
+
+QString describe(int errnum, When when)
+{
+    if (when == When::WhileOpen) {
+        switch (errnum) {
+        case ENODEV:
+        case ENXIO:
+            return QStringLiteral("устройство отключено");
+        case EIO:
+            return QStringLiteral("ошибка ввода-вывода (устройство могло быть отключено)");
+        default:
+            break;
+        }
+    }
+    switch (errnum) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав доступа");
+    case EBUSY:
+        return QStringLiteral("занято другой программой или системой");
+    case ENOENT:
+        return QStringLiteral("нет такого файла или каталога");
+    case ENODEV:
+    case ENXIO:
+        return QStringLiteral("нет такого устройства");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода");
+    case EROFS:
+        return QStringLiteral("файловая система только для чтения");
+    case ENOSPC:
+        return QStringLiteral("нет места на диске");
+    case EISDIR:
+        return QStringLiteral("это каталог");
+    case ELOOP:
+        return QStringLiteral("слишком много ссылок подряд (ссылка, возможно, ведёт сама на себя)");
+    case ENOTDIR:
+        return QStringLiteral("часть пути — не каталог");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя");
+    case EFBIG:
+        return QStringLiteral("файл превысил допустимый размер");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case ETXTBSY:
+        return QStringLiteral("файл занят");
+    case EAGAIN:
+        return QStringLiteral("ресурс временно недоступен");
+    case EINTR:
+        return QStringLiteral("операция прервана");
+    case ETIMEDOUT:
+        return QStringLiteral("время ожидания истекло");
+    case EINVAL:
+        return QStringLiteral("недопустимый параметр");
+    case ENOTTY:
+        return QStringLiteral("это не последовательный порт");
+    case 0:
+        return QStringLiteral("неизвестная ошибка");
+    default:
+        break;
+    }
+    // The last resort: the system's words, with the number to look them up by.
+    return QStringLiteral("системная ошибка %1 (%2)").arg(errnum).arg(systemWords(errnum));
+}
+
+QString fromSystemText(const QString &text)
+{
+    for (const int errnum : Known) {
+        if (text == systemWords(errnum))
+            return describe(errnum);
+    }
+    for (const QtWords &q : QtOwn) {
+        if (text == QLatin1String(q.text))
+            return describe(q.errnum);
+    }
+    return text;
+}
+
+}  // namespace SystemError

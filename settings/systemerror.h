@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The system's error numbers in the operator's language. Every message is in
+// Russian, and the system's own words (strerror) are English on most
+// installations: the common cases get words of their own here, once, for the
+// window, the port descriptions and the companion program alike.
+namespace SystemError {
+
+// Whether the file or device had been reached before the error: a device
+// that answers ENODEV or ENXIO after it was opened has been unplugged.
+enum class When { Opening, WhileOpen };
+
+// A short phrase without a capital or a full stop, to follow a colon:
+// "нет прав доступа". An error number without words of its own keeps the
+// system's words, with the number.
+QString describe(int errnum, When when = When::Opening);
+
+// The same phrase for a text that came from the system already (strerror,
+// or Qt's error strings, which are the same words): the text itself when it
+// is not one of them, such as a text written in Russian elsewhere.
+QString fromSystemText(const QString &text);
+
+}  // namespace SystemError
