@@ -6,7 +6,7 @@
 //   reply       end of the writes to the judgement, over Saves against the simulated tracker
 // Options: --runs N (start-up runs of each, default 21), --platform offscreen|xcb|both,
 // --saves N (default 100), --baseline PATH, --startup-only, --only NAME.
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "link/mscomm.h"
 #include "settings/settingsfile.h"
 #include "tools/simtracker.h"

@@ -6,7 +6,7 @@
 // judgement is right is tst_save's business. Built with sanitizers by
 // `bash tools/dev.sh soak [cycles]`, where LeakSanitizer adds what is
 // unreachable at exit.
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "bench/procstatus.h"
 #include "tools/messagecatcher.h"
 #include "tools/simtracker.h"

@@ -1,7 +1,7 @@
 // velmora-screenshot: renders the window into a PNG file after one Save
 // against a simulated tracker on COM1, so that the picture shows an IMEI.
 // Runs headless: QT_QPA_PLATFORM=offscreen velmora-screenshot out.png
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "tools/simtracker.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
 
 #include "app/clicklabel.h"
 #include "app/fieldrules.h"
