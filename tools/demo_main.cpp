@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     });
     PortMap ports;
     ports.bind(1, {tracker.devicePath(), QStringLiteral("simulated tracker")});
-    Form1 window(ports);
+    MainWindow window(ports);
     window.show();
     return app.exec();
 }

@@ -24,15 +24,15 @@ int main(int argc, char *argv[])
     PortMap ports;
     if (tracker.openPty())
         ports.bind(1, {tracker.devicePath(), QStringLiteral("simulated tracker")});
-    Form1 window(ports);
+    MainWindow window(ports);
     window.show();
-    QObject::connect(&window, &Form1::replyJudged, &app, [&] {
+    QObject::connect(&window, &MainWindow::replyJudged, &app, [&] {
         if (!window.grab().save(out)) {
             QTextStream(stderr) << "velmora-screenshot: cannot write " << out << Qt::endl;
             QCoreApplication::exit(1);
         }
         QCoreApplication::exit(0);
     });
-    QTimer::singleShot(0, window.findChild<QPushButton *>(QStringLiteral("Command2")), &QPushButton::click);
+    QTimer::singleShot(0, window.findChild<QPushButton *>(QStringLiteral("saveButton")), &QPushButton::click);
     return app.exec();
 }
