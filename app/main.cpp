@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
 
 #include <QApplication>
 #include <QSerialPortInfo>
@@ -62,9 +62,9 @@ int main(int argc, char *argv[])
 #endif
     // Set before any widget exists: no widget then resolves the platform's
     // default face besides the dialog font.
-    QApplication::setFont(Form1::dialogFont());
+    QApplication::setFont(MainWindow::dialogFont());
     listing.join();
-    Form1 window(PortMap::fromPorts(ports));
+    MainWindow window(PortMap::fromPorts(ports));
     window.show();
     return app.exec();
 }

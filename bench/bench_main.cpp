@@ -6,7 +6,7 @@
 //   reply       end of the writes to the judgement, over Saves against the simulated tracker
 // Options: --runs N (start-up runs of each, default 21), --platform offscreen|xcb|both,
 // --saves N (default 100), --baseline PATH, --startup-only, --only NAME.
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "link/discovery.h"
 #include "settings/settingsfile.h"
 #include "tools/simtracker.h"
@@ -354,19 +354,19 @@ void replyWindow(int saves)
     tracker.openPty();
     PortMap map;
     map.bind(1, {tracker.devicePath(), QString()});
-    Form1 form(map);
-    auto *save = form.findChild<QPushButton *>(QStringLiteral("Command2"));
-    auto *imeiBox = form.findChild<QLineEdit *>(QStringLiteral("TextIMEI"));
+    MainWindow form(map);
+    auto *save = form.findChild<QPushButton *>(QStringLiteral("saveButton"));
+    auto *imeiBox = form.findChild<QLineEdit *>(QStringLiteral("imeiBox"));
     // The judgement is the moment the IMEI is shown; each Save gets an IMEI of
     // its own so that the box changes every time.
     QElapsedTimer clock;
     QList<double> deviation;
-    QObject::connect(&form, &Form1::lineSent, [&] { clock.start(); });
+    QObject::connect(&form, &MainWindow::lineSent, [&] { clock.start(); });
     QObject::connect(imeiBox, &QLineEdit::textChanged,
                      [&] { deviation << clock.nsecsElapsed() / 1e6 - 500.0; });
     int imeis = 0;
     QEventLoop loop;
-    QObject::connect(&form, &Form1::replyJudged, [&](bool imei) {
+    QObject::connect(&form, &MainWindow::replyJudged, [&](bool imei) {
         imeis += imei;
         loop.quit();
     });

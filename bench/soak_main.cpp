@@ -6,7 +6,7 @@
 // judgement is right is tst_save's business. Built with sanitizers by
 // `bash tools/dev.sh soak [cycles]`, where LeakSanitizer adds what is
 // unreachable at exit.
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "bench/procstatus.h"
 #include "tools/messagecatcher.h"
 #include "tools/simtracker.h"
@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
                                           QStringLiteral("n"), QStringLiteral("1000"));
     // Sampled with no window, like with like, the live heap moves by a few
     // KiB over hundreds of Saves. The bound lets through 64 KiB and 64 bytes
-    // per Save after that; a Form1, a port, a timer or a reply buffer kept
+    // per Save after that; a MainWindow, a port, a timer or a reply buffer kept
     // per Save or per window goes past it.
     const QCommandLineOption growthOption(
         QStringLiteral("max-heap-growth"),
@@ -124,7 +124,7 @@ int main(int argc, char *argv[])
     QDir::setCurrent(dir.path());
     MessageCatcher messages;
     std::unique_ptr<SimTracker> tracker;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> form;
     QEventLoop loop;
     // Every Save ends in a judgement within the window; ten times that is a hang.
     QTimer hang;
@@ -148,8 +148,8 @@ int main(int argc, char *argv[])
                 qFatal("cannot create a pseudo-terminal");
             PortMap map;
             map.bind(1, {tracker->devicePath(), QString()});
-            form = std::make_unique<Form1>(map);
-            QObject::connect(form.get(), &Form1::replyJudged, &loop, [&] {
+            form = std::make_unique<MainWindow>(map);
+            QObject::connect(form.get(), &MainWindow::replyJudged, &loop, [&] {
                 judged = true;
                 loop.quit();
             });
@@ -161,7 +161,7 @@ int main(int argc, char *argv[])
             vanish = QObject::connect(tracker.get(), &SimTracker::lineReceived, tracker.get(),
                                       &SimTracker::vanish, Qt::QueuedConnection);
         judged = false;
-        QTimer::singleShot(0, form->findChild<QPushButton *>(QStringLiteral("Command2")),
+        QTimer::singleShot(0, form->findChild<QPushButton *>(QStringLiteral("saveButton")),
                            &QPushButton::click);
         hang.start();
         loop.exec();

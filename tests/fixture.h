@@ -5,7 +5,7 @@
 // for message boxes. Suites that need no window include workdir.h or
 // ptybench.h alone and do not link QtWidgets.
 
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "tools/messagecatcher.h"
 
 #include "ptybench.h"

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "tools/messagecatcher.h"
 #include "workdir.h"
 
@@ -63,17 +63,17 @@ void TestComponents::cleanup()
 void TestComponents::linkOpensTheMakersPage()
 {
     WorkDir dir;
-    Form1 form{PortMap()};
+    MainWindow form{PortMap()};
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // Clicks on the other labels and on the frames open nothing.
     for (QWidget *w : form.findChildren<QWidget *>()) {
-        if (w->objectName() != QLatin1String("Label10")
+        if (w->objectName() != QLatin1String("webLink")
             && (qobject_cast<QLabel *>(w) || qobject_cast<QGroupBox *>(w)))
             QTest::mouseClick(w, Qt::LeftButton);
     }
     QVERIFY(catcher.opened.isEmpty());
-    auto *link = form.findChild<QLabel *>(QStringLiteral("Label10"));
+    auto *link = form.findChild<QLabel *>(QStringLiteral("webLink"));
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://velmora.example"))});
     QCOMPARE(link->text(), QStringLiteral("velmora.example"));

@@ -27,9 +27,9 @@ private slots:
     void failedExitWriteIsReported();
 
 private:
-    static void exitWindow(Form1 &form)
+    static void exitWindow(MainWindow &form)
     {
-        form.findChild<QPushButton *>(QStringLiteral("Command3"))->click();
+        form.findChild<QPushButton *>(QStringLiteral("exitButton"))->click();
     }
 };
 
@@ -69,11 +69,11 @@ void TestKeepValues::startSaveExit()
             Qt::QueuedConnection);
     MessageCatcher messages;
     writeFile(dir.file("Quorvel.ini"), line);
-    Form1 form(bench.ports);
+    MainWindow form(bench.ports);
     form.show();
     if (sendable) {
-        QSignalSpy judged(&form, &Form1::replyJudged);
-        form.findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+        QSignalSpy judged(&form, &MainWindow::replyJudged);
+        form.findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
         QVERIFY(judged.wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, 5000);
         QCOMPARE(lines.at(0), "!" + line);
@@ -98,10 +98,10 @@ void TestKeepValues::failedExitWriteIsReported()
     const QByteArray previous = "1,2,3,apn,10.0.0.1,80,log,pw\r\n";
     writeFile(dir.file("Quorvel.ini"), previous);
     MessageCatcher messages;
-    Form1 form{PortMap()};
+    MainWindow form{PortMap()};
     form.show();
     // The operator's edit that the failed write must not silently drop.
-    form.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("edited.apn"));
+    form.findChild<QLineEdit *>(QStringLiteral("apnBox"))->setText(QStringLiteral("edited.apn"));
 
     const QByteArray name = QFile::encodeName(dir.file("Quorvel.ini"));
     rlimit previousLimit{};

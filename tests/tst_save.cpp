@@ -56,25 +56,25 @@ private slots:
 
 private:
     QLineEdit *box(const char *name) { return form->findChild<QLineEdit *>(QLatin1String(name)); }
-    QComboBox *selector() { return form->findChild<QComboBox *>(QStringLiteral("Combo1")); }
-    QPushButton *saveButton() { return form->findChild<QPushButton *>(QStringLiteral("Command2")); }
+    QComboBox *selector() { return form->findChild<QComboBox *>(QStringLiteral("portSelector")); }
+    QPushButton *saveButton() { return form->findChild<QPushButton *>(QStringLiteral("saveButton")); }
     void save() { saveButton()->click(); }
     // Waits for the one judgement of a Save.
     enum class Judgement { None, Imei, Message };
     Judgement judged()
     {
-        QSignalSpy spy(form.get(), &Form1::replyJudged);
+        QSignalSpy spy(form.get(), &MainWindow::replyJudged);
         if (!spy.wait(10000))
             return Judgement::None;
         return spy.at(0).at(0).toBool() ? Judgement::Imei : Judgement::Message;
     }
-    QString imeiShown() { return box("TextIMEI")->text(); }
+    QString imeiShown() { return box("imeiBox")->text(); }
 
     std::unique_ptr<WorkDir> dir;
     std::unique_ptr<Bench> bench;
     SimTracker *tracker = nullptr;
     std::unique_ptr<MessageCatcher> messages;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 void TestSave::initTestCase()
@@ -90,7 +90,7 @@ void TestSave::init()
     tracker = bench->add(1);
     QVERIFY(tracker);
     messages = std::make_unique<MessageCatcher>();
-    form = std::make_unique<Form1>(bench->ports);
+    form = std::make_unique<MainWindow>(bench->ports);
 }
 
 void TestSave::cleanup()
@@ -114,17 +114,17 @@ void TestSave::lineOnTheWire_data()
     QTest::newRow("defaults") << QStringList{}
         << QByteArray("!111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,kvtm\r\n");
     QTest::newRow("all boxes but the port emptied")
-        << QStringList{"Text1Num", "", "Text2Num", "", "Text3Num", "", "Text1", "",
-                       "Text4", "", "Text2", "", "Text3", ""}
+        << QStringList{"phone1Box", "", "phone2Box", "", "phone3Box", "", "apnBox", "",
+                       "serverAddressBox", "", "loginBox", "", "passwordBox", ""}
         << QByteArray("!,,,,,7777,,\r\n");
     QTest::newRow("leading blanks of APN, login and password are not sent")
-        << QStringList{"Text1", "  apn", "Text2", " login", "Text3", "   pass word "}
+        << QStringList{"apnBox", "  apn", "loginBox", " login", "passwordBox", "   pass word "}
         << QByteArray("!111111111,222222222,333333333,apn,203.0.113.10,7777,login,pass word \r\n");
-    QTest::newRow("values in order") << QStringList{"Text1Num", "+380501", "Text2Num", "2", "Text3Num", "3",
-                                                    "Text1", "a", "Text4", "10.0.0.9", "Text5", "9000",
-                                                    "Text2", "l", "Text3", "p"}
+    QTest::newRow("values in order") << QStringList{"phone1Box", "+380501", "phone2Box", "2", "phone3Box", "3",
+                                                    "apnBox", "a", "serverAddressBox", "10.0.0.9", "serverPortBox", "9000",
+                                                    "loginBox", "l", "passwordBox", "p"}
         << QByteArray("!+380501,2,3,a,10.0.0.9,9000,l,p\r\n");
-    QTest::newRow("8-bit text") << QStringList{"Text2", QStringLiteral("логин")}
+    QTest::newRow("8-bit text") << QStringList{"loginBox", QStringLiteral("логин")}
         << QByteArray("!111111111,222222222,333333333,internet,203.0.113.10,7777,\xd0\xbb\xd0\xbe\xd0\xb3\xd0\xb8\xd0\xbd,kvtm\r\n");
 }
 
@@ -148,7 +148,7 @@ void TestSave::lineOnTheWire()
     QCOMPARE(lines.at(0).at(0).toByteArray(), line);
     QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(tracker->lines().size(), 1);  // sent once, no repeat
-    QCOMPARE(form->portNum(), QStringLiteral("1"));
+    QCOMPARE(form->lastPortNumber(), QStringLiteral("1"));
 }
 
 void TestSave::judgement_data()
@@ -195,13 +195,13 @@ void TestSave::judgement()
     options.pauseMs = pauseMs;
     tracker->setOptions(options);
 
-    box("TextIMEI")->setText(QStringLiteral("previous IMEI"));  // replaced either way
+    box("imeiBox")->setText(QStringLiteral("previous IMEI"));  // replaced either way
     save();
     QCOMPARE(judged(), shown.isEmpty() ? Judgement::Message : Judgement::Imei);
     if (shown.isEmpty()) {
         QCOMPARE(messages->seen.size(), 1);
         QCOMPARE(messages->seen.at(0).title, QStringLiteral("Velmora"));
-        QCOMPARE(messages->seen.at(0).text, Form1::ConnectionMessage);
+        QCOMPARE(messages->seen.at(0).text, MainWindow::ConnectionMessage);
         QCOMPARE(messages->seen.at(0).icon, QMessageBox::NoIcon);
         QCOMPARE(messages->seen.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
@@ -221,7 +221,7 @@ void TestSave::answerArrivingWhileMessageIsUp()
     options.delayMs = 700;
     tracker->setOptions(options);
     messages->beforeClosing = [this] {
-        QTRY_COMPARE_WITH_TIMEOUT(form->theData(), QByteArray("356938035643809"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->replyBuffer(), QByteArray("356938035643809"), 5000);
     };
     save();
     QCOMPARE(judged(), Judgement::Message);
@@ -234,7 +234,7 @@ void TestSave::selectorTextChoosesPort()
 {
     SimTracker *other = bench->add(2);
     QVERIFY(other);
-    form = std::make_unique<Form1>(bench->ports);
+    form = std::make_unique<MainWindow>(bench->ports);
     QSignalSpy onCom1(tracker, &SimTracker::lineReceived);
     QSignalSpy onCom2(other, &SimTracker::lineReceived);
 
@@ -243,13 +243,13 @@ void TestSave::selectorTextChoosesPort()
     QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(onCom1.size(), 1);
     QCOMPARE(onCom2.size(), 0);
-    QCOMPARE(form->portNum(), QStringLiteral("1"));
+    QCOMPARE(form->lastPortNumber(), QStringLiteral("1"));
 
     selector()->setCurrentIndex(1);
     save();
     QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(onCom2.size(), 1);
-    QCOMPARE(form->portNum(), QStringLiteral("2"));
+    QCOMPARE(form->lastPortNumber(), QStringLiteral("2"));
 }
 
 void TestSave::typingIntoSelectorClosesPort()
@@ -273,7 +273,7 @@ void TestSave::typingIntoSelectorClosesPort()
 void TestSave::choosingFromListDoesNotClosePort()
 {
     QVERIFY(bench->add(2));
-    form = std::make_unique<Form1>(bench->ports);
+    form = std::make_unique<MainWindow>(bench->ports);
     SimTracker::Options options;
     options.delayMs = 100;
     tracker->setOptions(options);
@@ -285,7 +285,7 @@ void TestSave::choosingFromListDoesNotClosePort()
 
 void TestSave::saveDisabledWhileWaiting()
 {
-    QSignalSpy sent(form.get(), &Form1::lineSent);
+    QSignalSpy sent(form.get(), &MainWindow::lineSent);
     save();
     QVERIFY(!saveButton()->isEnabled());
     save();  // a click on a disabled button does nothing
@@ -308,7 +308,7 @@ void TestSave::deviceVanishesWhileWaiting()
     QTRY_VERIFY_WITH_TIMEOUT(!form->save().isPortOpen(), 5000);
     QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
-    QCOMPARE(messages->seen.at(0).text, Form1::ConnectionMessage);
+    QCOMPARE(messages->seen.at(0).text, MainWindow::ConnectionMessage);
 
     // Still usable: the next Save reports the port that will not open.
     save();
@@ -337,7 +337,7 @@ void TestSave::unsendableValueRefused()
     QFETCH(QByteArray, file);
     QFETCH(QString, named);
     writeFile(dir->file("Quorvel.ini"), file);
-    form = std::make_unique<Form1>(bench->ports);
+    form = std::make_unique<MainWindow>(bench->ports);
     save();
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY2(messages->seen.at(0).text.contains(QStringLiteral("«%1»").arg(named)),
@@ -369,7 +369,7 @@ void TestSave::nothingSentWithoutPort()
     if (hold)
         QVERIFY(holder.open(QIODevice::ReadWrite));
     selector()->setEditText(selectorText);
-    QSignalSpy sent(form.get(), &Form1::lineSent);
+    QSignalSpy sent(form.get(), &MainWindow::lineSent);
     save();
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY2(messages->seen.at(0).text.contains(says), qPrintable(messages->seen.at(0).text));
@@ -448,7 +448,7 @@ void TestSave::otherProgramsHold()
         }
     }
 
-    form = std::make_unique<Form1>(bench->ports);
+    form = std::make_unique<MainWindow>(bench->ports);
     const bool held = !holder.isEmpty();
     QCOMPARE(selector()->count(), held ? 0 : 1);
     QCOMPARE(form->probedPorts().size(), 1);
@@ -487,9 +487,9 @@ void TestSave::spaceTwiceNeverPressesExit()
     SimTracker::Options options;
     options.reply = SimTracker::Reply(reply);
     tracker->setOptions(options);
-    auto *exitButton = form->findChild<QPushButton *>(QStringLiteral("Command3"));
+    auto *exitButton = form->findChild<QPushButton *>(QStringLiteral("exitButton"));
     QSignalSpy exits(exitButton, &QPushButton::clicked);
-    QSignalSpy sent(form.get(), &Form1::lineSent);
+    QSignalSpy sent(form.get(), &MainWindow::lineSent);
     form->show();
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -532,7 +532,7 @@ void TestSave::typedPortNameIsNotCompleted()
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, QStringLiteral("COM"));
     QCOMPARE(selector()->currentText(), QStringLiteral("COM"));
-    QSignalSpy sent(form.get(), &Form1::lineSent);
+    QSignalSpy sent(form.get(), &MainWindow::lineSent);
     save();
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY2(messages->seen.at(0).text.contains(QStringLiteral("не выбран")), qPrintable(messages->seen.at(0).text));
@@ -557,15 +557,15 @@ void TestSave::longLineToSlowTracker()
     QList<QByteArray> lines;
     connect(slow.tracker, &SimTracker::lineReceived, this, [&](const QByteArray &line) { lines << line; },
             Qt::QueuedConnection);
-    form = std::make_unique<Form1>(bench->ports);
+    form = std::make_unique<MainWindow>(bench->ports);
     // Three long values.
-    for (const char *name : {"Text1", "Text2", "Text3"})
+    for (const char *name : {"apnBox", "loginBox", "passwordBox"})
         box(name)->setText(QString(30000, QLatin1Char(name[4])));
     const TrackerSettings values = form->workingValues();
     const QByteArray line = TrackerLine::firstWrite(values) + TrackerLine::secondWrite(values);
     QVERIFY(line.size() > 90000);
     selector()->setEditText(QStringLiteral("COM3"));
-    QSignalSpy judgements(form.get(), &Form1::replyJudged);
+    QSignalSpy judgements(form.get(), &MainWindow::replyJudged);
     save();
     QVERIFY2(messages->seen.isEmpty(), qPrintable(messages->seen.value(0).text));
     QVERIFY(judgements.wait(10000));
@@ -579,10 +579,10 @@ void TestSave::longLineToSlowTracker()
 void TestSave::lineTheDeviceDoesNotTake()
 {
     // The tracker shares the window's thread: while Save waits, it reads nothing.
-    box("Text3")->setText(QString(30000, QLatin1Char('p')));
+    box("passwordBox")->setText(QString(30000, QLatin1Char('p')));
     const qint64 total = (TrackerLine::firstWrite(form->workingValues())
                           + TrackerLine::secondWrite(form->workingValues())).size();
-    QSignalSpy sent(form.get(), &Form1::lineSent);
+    QSignalSpy sent(form.get(), &MainWindow::lineSent);
     save();
     QCOMPARE(messages->seen.size(), 1);
     const QString text = messages->seen.at(0).text;
@@ -612,7 +612,7 @@ void TestSave::floodIsCapped()
     save();
     QCOMPARE(judged(), Judgement::Message);
     QVERIFY(tracker->flooded() > 4 * TrackerSave::ReplyCap);
-    QCOMPARE(form->theData().size(), TrackerSave::ReplyCap);
+    QCOMPARE(form->replyBuffer().size(), TrackerSave::ReplyCap);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
     QVERIFY(!form->save().isPortOpen());
 }
@@ -634,7 +634,7 @@ void TestSave::lateAnswerIsNotTheNextSavesImei()
     QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 2);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
-    QVERIFY(form->theData().isEmpty());
+    QVERIFY(form->replyBuffer().isEmpty());
 }
 
 void TestSave::noPortNamesWhatStartupSaw_data()
@@ -652,7 +652,7 @@ void TestSave::noPortNamesWhatStartupSaw()
     std::unique_ptr<OtherProcess> flocking;
     QStringList lines;
     if (!devices) {
-        form = std::make_unique<Form1>(PortMap());
+        form = std::make_unique<MainWindow>(PortMap());
         lines << QStringLiteral("последовательные порты не найдены")
               << QStringLiteral("Подключите трекер и запустите Velmora заново");
     } else {
@@ -663,7 +663,7 @@ void TestSave::noPortNamesWhatStartupSaw()
         writeFile(QDir(bench->lockDir()).filePath("LCK.." + QFileInfo(locked->ptyPath()).fileName()),
                   "         1\n");  // PID 1 always lives
         bench->bindMissing(3);
-        form = std::make_unique<Form1>(bench->ports);
+        form = std::make_unique<MainWindow>(bench->ports);
         const QString init = PortLock::programOf(1);
         lines << QStringLiteral("COM1 — %1: занят другой программой: tst_save (PID %2)")
                      .arg(tracker->devicePath())
@@ -674,7 +674,7 @@ void TestSave::noPortNamesWhatStartupSaw()
     }
     QCOMPARE(selector()->count(), 0);
     QCOMPARE(selector()->currentText(), QStringLiteral("COM"));
-    QSignalSpy sent(form.get(), &Form1::lineSent);
+    QSignalSpy sent(form.get(), &MainWindow::lineSent);
     save();
     QCOMPARE(messages->seen.size(), 1);
     const QString text = messages->seen.at(0).text;
@@ -690,29 +690,29 @@ void TestSave::exitWritesTheValues()
 {
     QVERIFY(!QFile::exists(dir->file("Quorvel.ini")));
     form->show();
-    form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
+    form->findChild<QPushButton *>(QStringLiteral("exitButton"))->click();
     QVERIFY(!form->isVisible());
     QCOMPARE(readFile(dir->file("Quorvel.ini")),
              QByteArray("111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,kvtm\r\n"));
 
     // What was typed comes back on the next start, leading blanks of the APN excepted.
-    form = std::make_unique<Form1>(bench->ports);
-    box("Text1")->setText(QStringLiteral(" my.apn"));
-    box("Text3")->setText(QStringLiteral("a,\"b\""));
-    form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
-    form = std::make_unique<Form1>(bench->ports);
-    QCOMPARE(box("Text1")->text(), QStringLiteral("my.apn"));
-    QCOMPARE(box("Text3")->text(), QStringLiteral("a,\"b\""));
+    form = std::make_unique<MainWindow>(bench->ports);
+    box("apnBox")->setText(QStringLiteral(" my.apn"));
+    box("passwordBox")->setText(QStringLiteral("a,\"b\""));
+    form->findChild<QPushButton *>(QStringLiteral("exitButton"))->click();
+    form = std::make_unique<MainWindow>(bench->ports);
+    QCOMPARE(box("apnBox")->text(), QStringLiteral("my.apn"));
+    QCOMPARE(box("passwordBox")->text(), QStringLiteral("a,\"b\""));
     QVERIFY(messages->seen.isEmpty());
 }
 
 void TestSave::exitWhileWaitingJudgesNothing()
 {
     form->show();
-    QSignalSpy judgements(form.get(), &Form1::replyJudged);
+    QSignalSpy judgements(form.get(), &MainWindow::replyJudged);
     save();
     QVERIFY(form->save().isPortOpen());
-    form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
+    form->findChild<QPushButton *>(QStringLiteral("exitButton"))->click();
     QVERIFY(!form->save().isPortOpen());
     QVERIFY(!form->waitingForReply());
     QCOMPARE(judgements.size(), 0);
@@ -725,7 +725,7 @@ void TestSave::exitWithUnwritableFile()
     form->show();
     QVERIFY(QDir(dir->path()).mkdir("Quorvel.ini"));  // taken after start-up read nothing
     save();
-    form->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
+    form->findChild<QPushButton *>(QStringLiteral("exitButton"))->click();
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY(messages->seen.at(0).text.contains(QStringLiteral("Quorvel.ini")));
     QVERIFY(!form->isVisible());
@@ -736,9 +736,9 @@ void TestSave::exitWithUnwritableFile()
 void TestSave::closeCommandWritesNothing()
 {
     writeFile(dir->file("Quorvel.ini"), "1,2,3,apn,ip,80,log,pw\r\n");
-    form = std::make_unique<Form1>(bench->ports);
+    form = std::make_unique<MainWindow>(bench->ports);
     form->show();
-    box("Text1")->setText(QStringLiteral("changed"));
+    box("apnBox")->setText(QStringLiteral("changed"));
     save();
     form->close();
     QVERIFY(!form->save().isPortOpen());

@@ -20,10 +20,10 @@ private slots:
     void discovery();
 };
 
-static QStringList boxTexts(Form1 &form)
+static QStringList boxTexts(MainWindow &form)
 {
     QStringList texts;
-    for (const char *name : {"Text1Num", "Text2Num", "Text3Num", "Text1", "Text4", "Text5", "Text2", "Text3"})
+    for (const char *name : {"phone1Box", "phone2Box", "phone3Box", "apnBox", "serverAddressBox", "serverPortBox", "loginBox", "passwordBox"})
         texts << form.findChild<QLineEdit *>(QLatin1String(name))->text();
     return texts;  // in file order
 }
@@ -31,7 +31,7 @@ static QStringList boxTexts(Form1 &form)
 void TestStartup::noFileGivesDefaults()
 {
     WorkDir dir;
-    Form1 form{PortMap()};
+    MainWindow form{PortMap()};
     QCOMPARE(form.workingValues(), TrackerSettings::defaults());
     QCOMPARE(boxTexts(form), TrackerSettings::defaults().toList());
     QVERIFY(!QFile::exists(dir.file("Quorvel.ini")));
@@ -83,7 +83,7 @@ void TestStartup::storedValues()
     QFETCH(QStringList, values);
     WorkDir dir;
     writeFile(dir.file("Quorvel.ini"), file);
-    Form1 form{PortMap()};
+    MainWindow form{PortMap()};
     QCOMPARE(boxTexts(form), boxes);
     QCOMPARE(form.workingValues().toList(), values);
     QCOMPARE(readFile(dir.file("Quorvel.ini")), file);  // start-up only reads
@@ -94,7 +94,7 @@ void TestStartup::unreadableFileIsReported()
     WorkDir dir;
     QVERIFY(QDir(dir.path()).mkdir("Quorvel.ini"));
     MessageCatcher catcher;
-    Form1 form{PortMap()};
+    MainWindow form{PortMap()};
     QCOMPARE(form.workingValues(), TrackerSettings::defaults());
     QVERIFY(catcher.seen.isEmpty());  // nothing pops up before the window is there
     form.show();
@@ -131,8 +131,8 @@ void TestStartup::discovery()
         QVERIFY(holders.back()->open(QIODevice::ReadWrite));
     }
 
-    Form1 form(bench.ports);
-    auto *combo = form.findChild<QComboBox *>("Combo1");
+    MainWindow form(bench.ports);
+    auto *combo = form.findChild<QComboBox *>("portSelector");
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) {
         items << combo->itemText(i);

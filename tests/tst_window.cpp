@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-// The window as built: the layout table, the limits and states, the editing rules.
+// The window as built: its controls, the limits and states, the editing rules.
+// Where the controls sit and whether their texts fit is tst_layout's.
 class TestWindow : public QObject
 {
     Q_OBJECT
@@ -45,7 +46,7 @@ private:
 
     std::unique_ptr<WorkDir> dir;
     std::unique_ptr<Bench> bench;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 void TestWindow::init()
@@ -53,7 +54,7 @@ void TestWindow::init()
     dir = std::make_unique<WorkDir>();
     bench = std::make_unique<Bench>();
     QVERIFY(bench->add(1));
-    form = std::make_unique<Form1>(bench->ports);
+    form = std::make_unique<MainWindow>(bench->ports);
 }
 
 void TestWindow::cleanup()
@@ -68,56 +69,52 @@ void TestWindow::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("container");
-    QTest::addColumn<QRect>("twips");  // left, top, width, height
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tip");
 
-    auto row = [](const char *name, const char *container, int l, int t, int w, int h,
-                  const QString &text, const char *tip) {
-        QTest::newRow(name) << name << container << QRect(l, t, w, h) << text << tip;
+    auto row = [](const char *name, const char *container, const QString &text, const char *tip) {
+        QTest::newRow(name) << name << container << text << tip;
     };
-    row("Frame1", "Form1", 0, 60, 5475, 3735, "Tavrio", "");
-    row("Frame2", "Frame1", 60, 180, 2055, 1335, "Server", "");
-    row("Text4", "Frame2", 240, 300, 1635, 315, "203.0.113.10", "Enter IP adres of server");
-    row("Label2", "Frame2", 720, 900, 375, 255, "port", "");
-    row("Text5", "Frame2", 1140, 840, 795, 315, "7777", "Server active PORT");
-    row("Frame3", "Frame1", 60, 1560, 2055, 2055, "GSMsettings", "");
-    row("Label4", "Frame3", 120, 360, 375, 255, "#1", "");
-    row("Text1Num", "Frame3", 420, 300, 1515, 315, "111111111", "First Dialed Number");
-    row("Label5", "Frame3", 120, 780, 375, 255, "#2", "");
-    row("Text2Num", "Frame3", 420, 720, 1515, 315, "222222222", "Second Dialed Number");
-    row("Label6", "Frame3", 120, 1200, 375, 255, "#3", "");
-    row("Text3Num", "Frame3", 420, 1140, 1515, 315, "333333333", "Third Dialed Number");
-    row("Frame4", "Frame1", 2160, 180, 3255, 1695, "GPRSsettings", "");
-    row("Label7", "Frame4", 120, 300, 435, 255, "APN:", "");
-    row("Text1", "Frame4", 600, 240, 2535, 315, "internet", "Enter APN GSM provider");
-    row("Label8", "Frame4", 1260, 780, 435, 255, "Login", "");
-    row("Text2", "Frame4", 1740, 720, 1395, 315, "kvtm", "Enter GPRS Login name");
-    row("Label9", "Frame4", 960, 1260, 735, 255, "Password", "");
-    row("Text3", "Frame4", 1740, 1200, 1395, 315, "kvtm", "Enter GPRS Password");
-    row("Frame5", "Frame1", 2160, 1920, 3255, 1695, "MainCommands", "");
-    row("Combo1", "Frame5", 120, 240, 975, 315, "COM1", "Select COM Port");
-    row("Command2", "Frame5", 2340, 300, 795, 315, "Save", "Save Settings To Tracker");
-    row("Command3", "Frame5", 2340, 960, 795, 315, "Exit", "");
-    row("Frame6", "Frame5", 60, 600, 1995, 675, "IMEI", "");
-    row("TextIMEI", "Frame6", 120, 240, 1755, 315, "XXXXXXXXXXXXXXX", "IMEI number");
-    row("Label10", "Frame5", 180, 1320, 1515, 255, Form1::WebAddress, "");
+    row("outerGroup", "MainWindow", "Tavrio", "");
+    row("serverGroup", "outerGroup", "Server", "");
+    row("serverAddressBox", "serverGroup", "203.0.113.10", "Enter IP adres of server");
+    row("serverPortLabel", "serverGroup", "port", "");
+    row("serverPortBox", "serverGroup", "7777", "Server active PORT");
+    row("gsmGroup", "outerGroup", "GSMsettings", "");
+    row("phone1Label", "gsmGroup", "#1", "");
+    row("phone1Box", "gsmGroup", "111111111", "First Dialed Number");
+    row("phone2Label", "gsmGroup", "#2", "");
+    row("phone2Box", "gsmGroup", "222222222", "Second Dialed Number");
+    row("phone3Label", "gsmGroup", "#3", "");
+    row("phone3Box", "gsmGroup", "333333333", "Third Dialed Number");
+    row("gprsGroup", "outerGroup", "GPRSsettings", "");
+    row("apnLabel", "gprsGroup", "APN:", "");
+    row("apnBox", "gprsGroup", "internet", "Enter APN GSM provider");
+    row("loginLabel", "gprsGroup", "Login", "");
+    row("loginBox", "gprsGroup", "kvtm", "Enter GPRS Login name");
+    row("passwordLabel", "gprsGroup", "Password", "");
+    row("passwordBox", "gprsGroup", "kvtm", "Enter GPRS Password");
+    row("commandsGroup", "outerGroup", "MainCommands", "");
+    row("portSelector", "commandsGroup", "COM1", "Select COM Port");
+    row("saveButton", "commandsGroup", "Save", "Save Settings To Tracker");
+    row("exitButton", "commandsGroup", "Exit", "");
+    row("imeiGroup", "commandsGroup", "IMEI", "");
+    row("imeiBox", "imeiGroup", "XXXXXXXXXXXXXXX", "IMEI number");
+    row("webLink", "commandsGroup", MainWindow::WebAddress, "");
 }
 
 void TestWindow::controls()
 {
     QFETCH(QString, name);
     QFETCH(QString, container);
-    QFETCH(QRect, twips);
     QFETCH(QString, text);
     QFETCH(QString, tip);
 
     QWidget *w = form->findChild<QWidget *>(name);
     QVERIFY(w);
-    const QString parent = w->parentWidget() == form.get() ? QStringLiteral("Form1")
+    const QString parent = w->parentWidget() == form.get() ? QStringLiteral("MainWindow")
                                                            : w->parentWidget()->objectName();
     QCOMPARE(parent, container);
-    QCOMPARE(w->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
     QCOMPARE(w->toolTip(), tip);
     QString shown;
     if (auto *g = qobject_cast<QGroupBox *>(w))
@@ -148,20 +145,20 @@ void TestWindow::frame()
 
 void TestWindow::looks()
 {
-    QLineEdit *imei = box("TextIMEI");
+    QLineEdit *imei = box("imeiBox");
     QCOMPARE(imei->font().family(), QStringLiteral("Courier New"));
     QCOMPARE(imei->font().pointSize(), 9);
     QCOMPARE(imei->palette().color(QPalette::Base),
              QApplication::palette("QMenuBar").color(QPalette::Window));
 
-    auto *link = find<QLabel>("Label10");
+    auto *link = find<QLabel>("webLink");
     QCOMPARE(link->font().family(), QStringLiteral("Arial"));
     QCOMPARE(link->font().pointSizeF(), 9.75);
     QVERIFY(link->font().underline());
     QCOMPARE(link->font().weight(), QFont::Normal);
     QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 
-    QCOMPARE(box("Text3")->echoMode(), QLineEdit::Normal);
+    QCOMPARE(box("passwordBox")->echoMode(), QLineEdit::Normal);
 }
 
 void TestWindow::tabChain_data()
@@ -175,14 +172,14 @@ void TestWindow::tabChain()
 {
     QFETCH(bool, withPorts);
     if (!withPorts)
-        form = std::make_unique<Form1>(PortMap());
+        form = std::make_unique<MainWindow>(PortMap());
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
 
-    QStringList chain{"Text4", "Text5", "Text1Num", "Text2Num", "Text3Num", "Text1",
-                      "Text2", "Text3", "Command2", "Command3", "Combo1", "TextIMEI"};
+    QStringList chain{"serverAddressBox", "serverPortBox", "phone1Box", "phone2Box", "phone3Box", "apnBox",
+                      "loginBox", "passwordBox", "saveButton", "exitButton", "portSelector", "imeiBox"};
     if (!withPorts)
-        chain.removeOne("Combo1");
+        chain.removeOne("portSelector");
     auto focused = [] {
         QWidget *w = QApplication::focusWidget();
         while (w && w->objectName().isEmpty())
@@ -204,8 +201,8 @@ void TestWindow::enterAndEscapePressNothing()
 {
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QSignalSpy save(find<QPushButton>("Command2"), &QPushButton::clicked);
-    QSignalSpy exit(find<QPushButton>("Command3"), &QPushButton::clicked);
+    QSignalSpy save(find<QPushButton>("saveButton"), &QPushButton::clicked);
+    QSignalSpy exit(find<QPushButton>("exitButton"), &QPushButton::clicked);
     for (QWidget *w : form->findChildren<QWidget *>()) {
         if (w->focusPolicy() == Qt::NoFocus || !w->isEnabled())
             continue;
@@ -217,12 +214,12 @@ void TestWindow::enterAndEscapePressNothing()
     QCOMPARE(save.count(), 0);
     QCOMPARE(exit.count(), 0);
     QVERIFY(form->isVisible());
-    QCOMPARE(find<QComboBox>("Combo1")->count(), 1);  // Enter adds nothing to the port list
+    QCOMPARE(find<QComboBox>("portSelector")->count(), 1);  // Enter adds nothing to the port list
 }
 
 void TestWindow::portBoxTakesFiveCharacters()
 {
-    QLineEdit *port = box("Text5");
+    QLineEdit *port = box("serverPortBox");
     port->selectAll();
     QTest::keyClicks(port, "123456");
     QCOMPARE(port->text(), QStringLiteral("12345"));
@@ -243,7 +240,7 @@ void TestWindow::portBoxTakesFiveCharacters()
 
 void TestWindow::imeiBoxIsDisplayOnly()
 {
-    QLineEdit *imei = box("TextIMEI");
+    QLineEdit *imei = box("imeiBox");
     imei->setFocus();
     QTest::keyClicks(imei, "123");
     QTest::keyClick(imei, Qt::Key_Backspace);
@@ -259,7 +256,7 @@ void TestWindow::imeiBoxIsDisplayOnly()
 void TestWindow::handCursorOverLinkOnly()
 {
     for (QWidget *w : form->findChildren<QWidget *>()) {
-        const bool link = w->objectName() == QLatin1String("Label10");
+        const bool link = w->objectName() == QLatin1String("webLink");
         QCOMPARE(w->cursor().shape() == Qt::BitmapCursor, link);
         if (link) {
             QCOMPARE(w->cursor().hotSpot(), QPoint(12, 1));
@@ -281,19 +278,19 @@ void TestWindow::editingRules_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("caretAfter");
 
-    QTest::newRow("number: blank at the start goes at once") << "Text1Num" << "123" << 0 << " " << "123" << "123" << 0;
-    QTest::newRow("number: blanks inside stay") << "Text2Num" << "123" << 1 << " " << "1 23" << "1 23" << 2;
-    QTest::newRow("number: blank at the end stays") << "Text3Num" << "123" << 3 << " " << "123 " << "123 " << 4;
-    QTest::newRow("APN: leading blank shown, not kept") << "Text1" << "internet" << 0 << " " << " internet" << "internet" << 1;
-    QTest::newRow("login: leading blank shown, not kept") << "Text2" << "kvtm" << 0 << "  " << "  kvtm" << "kvtm" << 2;
-    QTest::newRow("password: leading blank shown, not kept") << "Text3" << "pw" << 0 << " " << " pw" << "pw" << 1;
-    QTest::newRow("server: leading blank goes") << "Text4" << "10.0.0.1" << 0 << " " << "10.0.0.1" << "10.0.0.1" << 0;
-    QTest::newRow("port: letter after digits goes") << "Text5" << "80" << 2 << "a" << "80" << "80" << 2;
-    QTest::newRow("port: emptied box holds 0") << "Text5" << "7777" << 4 << "\b\b\b\b" << "0" << "0" << 1;
-    QTest::newRow("port: typing after emptying") << "Text5" << "77" << 2 << "\b\b8080" << "8080" << "8080" << 4;
-    QTest::newRow("port: fifth digit above the highest") << "Text5" << "7000" << 4 << "0" << "65535" << "65535" << 5;
-    QTest::newRow("port: zero in front goes") << "Text5" << "80" << 0 << "0" << "80" << "80" << 0;
-    QTest::newRow("port: minus stays") << "Text5" << "5" << 0 << "-" << "-5" << "-5" << 1;
+    QTest::newRow("number: blank at the start goes at once") << "phone1Box" << "123" << 0 << " " << "123" << "123" << 0;
+    QTest::newRow("number: blanks inside stay") << "phone2Box" << "123" << 1 << " " << "1 23" << "1 23" << 2;
+    QTest::newRow("number: blank at the end stays") << "phone3Box" << "123" << 3 << " " << "123 " << "123 " << 4;
+    QTest::newRow("APN: leading blank shown, not kept") << "apnBox" << "internet" << 0 << " " << " internet" << "internet" << 1;
+    QTest::newRow("login: leading blank shown, not kept") << "loginBox" << "kvtm" << 0 << "  " << "  kvtm" << "kvtm" << 2;
+    QTest::newRow("password: leading blank shown, not kept") << "passwordBox" << "pw" << 0 << " " << " pw" << "pw" << 1;
+    QTest::newRow("server: leading blank goes") << "serverAddressBox" << "10.0.0.1" << 0 << " " << "10.0.0.1" << "10.0.0.1" << 0;
+    QTest::newRow("port: letter after digits goes") << "serverPortBox" << "80" << 2 << "a" << "80" << "80" << 2;
+    QTest::newRow("port: emptied box holds 0") << "serverPortBox" << "7777" << 4 << "\b\b\b\b" << "0" << "0" << 1;
+    QTest::newRow("port: typing after emptying") << "serverPortBox" << "77" << 2 << "\b\b8080" << "8080" << "8080" << 4;
+    QTest::newRow("port: fifth digit above the highest") << "serverPortBox" << "7000" << 4 << "0" << "65535" << "65535" << 5;
+    QTest::newRow("port: zero in front goes") << "serverPortBox" << "80" << 0 << "0" << "80" << "80" << 0;
+    QTest::newRow("port: minus stays") << "serverPortBox" << "5" << 0 << "-" << "-5" << "-5" << 1;
 }
 
 void TestWindow::editingRules()
@@ -311,7 +308,7 @@ void TestWindow::editingRules()
     edit->setCursorPosition(caret);
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), shown);
-    const QStringList names{"Text1Num", "Text2Num", "Text3Num", "Text1", "Text4", "Text5", "Text2", "Text3"};
+    const QStringList names{"phone1Box", "phone2Box", "phone3Box", "apnBox", "serverAddressBox", "serverPortBox", "loginBox", "passwordBox"};
     QCOMPARE(form->workingValues().toList().at(names.indexOf(name)), value);
     QCOMPARE(edit->cursorPosition(), caretAfter);
 }
@@ -332,7 +329,7 @@ void TestWindow::commaLocale()
     QFETCH(QString, pasted);
     QFETCH(QString, port);
     QLocale::setDefault(QLocale(locale));
-    QLineEdit *edit = box("Text5");
+    QLineEdit *edit = box("serverPortBox");
     edit->selectAll();
     edit->insert(pasted);
     QCOMPARE(edit->text(), port);

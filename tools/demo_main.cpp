@@ -1,7 +1,7 @@
 // velmora-demo: the program with COM1 bound to a simulated tracker, so that
 // Save can be seen working without hardware. The shipped velmora takes no
 // options; this is a separate program for trying it out.
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "tools/simtracker.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     });
     PortMap ports;
     ports.bind(1, {tracker.devicePath(), QStringLiteral("simulated tracker")});
-    Form1 window(ports);
+    MainWindow window(ports);
     window.show();
     return app.exec();
 }

@@ -1,7 +1,7 @@
 // velmora-screenshot: renders the window into a PNG file after one Save
 // against a simulated tracker on COM1, so that the picture shows an IMEI.
 // Runs headless: QT_QPA_PLATFORM=offscreen velmora-screenshot out.png
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "tools/simtracker.h"
 
 #include <QApplication>
@@ -24,15 +24,15 @@ int main(int argc, char *argv[])
     PortMap ports;
     if (tracker.openPty())
         ports.bind(1, {tracker.devicePath(), QStringLiteral("simulated tracker")});
-    Form1 window(ports);
+    MainWindow window(ports);
     window.show();
-    QObject::connect(&window, &Form1::replyJudged, &app, [&] {
+    QObject::connect(&window, &MainWindow::replyJudged, &app, [&] {
         if (!window.grab().save(out)) {
             QTextStream(stderr) << "velmora-screenshot: cannot write " << out << Qt::endl;
             QCoreApplication::exit(1);
         }
         QCoreApplication::exit(0);
     });
-    QTimer::singleShot(0, window.findChild<QPushButton *>(QStringLiteral("Command2")), &QPushButton::click);
+    QTimer::singleShot(0, window.findChild<QPushButton *>(QStringLiteral("saveButton")), &QPushButton::click);
     return app.exec();
 }

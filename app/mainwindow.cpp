@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/mainwindow.h"
 
 #include "app/clicklabel.h"
 #include "app/fieldrules.h"
@@ -7,12 +7,11 @@
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
 #include "settings/settingsfile.h"
+#include "ui_mainwindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,44 +23,6 @@
 #include <limits>
 
 namespace {
-
-// Layout figures are in twips: 15 to a pixel at 96 DPI.
-constexpr int px(int twips) { return twips / 15; }
-
-template <class W> W *place(QWidget *parent, const char *name, int left, int top, int width, int height)
-{
-    auto *w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(px(left), px(top), px(width), px(height));
-    return w;
-}
-
-QGroupBox *frame(QWidget *parent, const char *name, const char *caption, int left, int top, int width,
-                 int height)
-{
-    auto *f = place<QGroupBox>(parent, name, left, top, width, height);
-    f->setTitle(QLatin1String(caption));
-    return f;
-}
-
-QLabel *label(QWidget *parent, const char *name, const char *caption, int left, int top, int width,
-              int height)
-{
-    auto *l = place<QLabel>(parent, name, left, top, width, height);
-    l->setText(QLatin1String(caption));
-    return l;
-}
-
-QLineEdit *box(QWidget *parent, const char *name, const char *text, const char *tip, int left, int top,
-               int width, int height)
-{
-    auto *b = place<QLineEdit>(parent, name, left, top, width, height);
-    // The values have no length limit of their own (QLineEdit's default would cut them at 32767).
-    b->setMaxLength(std::numeric_limits<int>::max());
-    b->setText(QLatin1String(text));
-    b->setToolTip(QLatin1String(tip));
-    return b;
-}
 
 // Refuses typing or pasting beyond a number of characters, while a text the
 // program puts into the box is shown whole (a length limit on the box would
@@ -93,27 +54,28 @@ void rewrite(QLineEdit *box, const QString &text)
 
 }  // namespace
 
-Form1::Form1(const PortMap &ports, QWidget *parent) : QWidget(parent), ports_(ports)
+MainWindow::MainWindow(const PortMap &ports, QWidget *parent)
+    : QWidget(parent), ports_(ports), ui_(std::make_unique<Ui::MainWindow>())
 {
     buildWindow();
     bindEditingRules();
 
-    connect(&save_, &TrackerSave::lineSent, this, &Form1::lineSent);
-    connect(&save_, &TrackerSave::finished, this, &Form1::showOutcome);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(Label10, &ClickLabel::clicked, this, &Form1::Label10_Click);
+    connect(&save_, &TrackerSave::lineSent, this, &MainWindow::lineSent);
+    connect(&save_, &TrackerSave::finished, this, &MainWindow::showOutcome);
+    connect(ui_->saveButton, &QPushButton::clicked, this, &MainWindow::onSaveClicked);
+    connect(ui_->exitButton, &QPushButton::clicked, this, &MainWindow::onExitClicked);
+    connect(ui_->webLink, &ClickLabel::clicked, this, &MainWindow::onWebLinkClicked);
     // Only the operator's typing counts; choosing from the list does not.
-    connect(Combo1->lineEdit(), &QLineEdit::textEdited, this, &Form1::Combo1_Edited);
+    connect(ui_->portSelector->lineEdit(), &QLineEdit::textEdited, this, &MainWindow::onPortSelectorEdited);
 
     loadSettings();
     fillBoxes();
     listPorts();
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-QFont Form1::dialogFont()
+QFont MainWindow::dialogFont()
 {
     // The layout was drawn for an 8-point dialog font; wider or larger faces
     // clip the labels. Liberation Sans keeps the metrics where Windows' faces are missing.
@@ -128,9 +90,13 @@ QFont Form1::dialogFont()
     return dialogFont;
 }
 
-void Form1::buildWindow()
+void MainWindow::buildWindow()
 {
-    setWindowTitle(QStringLiteral("Velmora"));
+    // Set before the controls exist, as main() sets it for the application.
+    setFont(dialogFont());
+    ui_->setupUi(this);
+
+    // What the layout file cannot hold.
     // The 32-bit images of velmora.ico (Qt keeps only those of an .ico), each
     // decoded when the platform first asks for its size.
     QIcon icon;
@@ -140,92 +106,43 @@ void Form1::buildWindow()
     // A fixed dialog frame: no resizing, no maximize box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(px(5475), px(3735));
-    setFont(dialogFont());
 
-    Frame1 = frame(this, "Frame1", "Tavrio", 0, 60, 5475, 3735);
+    // The values have no length limit of their own (QLineEdit's default would cut them at 32767).
+    for (QLineEdit *box : {ui_->serverAddressBox, ui_->serverPortBox, ui_->phone1Box, ui_->phone2Box,
+                           ui_->phone3Box, ui_->apnBox, ui_->loginBox, ui_->passwordBox, ui_->imeiBox})
+        box->setMaxLength(std::numeric_limits<int>::max());
+    ui_->serverPortBox->setValidator(new LengthLimit(5, ui_->serverPortBox));
 
-    Frame2 = frame(Frame1, "Frame2", "Server", 60, 180, 2055, 1335);
-    Text4 = box(Frame2, "Text4", DefaultServerAddress, "Enter IP adres of server", 240, 300, 1635, 315);
-    Label2 = label(Frame2, "Label2", "port", 720, 900, 375, 255);
-    Text5 = box(Frame2, "Text5", "7777", "Server active PORT", 1140, 840, 795, 315);
-    Text5->setValidator(new LengthLimit(5, Text5));
+    ui_->portSelector->setCompleter(
+        nullptr);  // "COM" typed must stay "COM", not become the first listed port
 
-    Frame3 = frame(Frame1, "Frame3", "GSMsettings", 60, 1560, 2055, 2055);
-    Label4 = label(Frame3, "Label4", "#1", 120, 360, 375, 255);
-    Text1Num = box(Frame3, "Text1Num", "", "First Dialed Number", 420, 300, 1515, 315);
-    Label5 = label(Frame3, "Label5", "#2", 120, 780, 375, 255);
-    Text2Num = box(Frame3, "Text2Num", "", "Second Dialed Number", 420, 720, 1515, 315);
-    Label6 = label(Frame3, "Label6", "#3", 120, 1200, 375, 255);
-    Text3Num = box(Frame3, "Text3Num", "", "Third Dialed Number", 420, 1140, 1515, 315);
-
-    Frame4 = frame(Frame1, "Frame4", "GPRSsettings", 2160, 180, 3255, 1695);
-    Label7 = label(Frame4, "Label7", "APN:", 120, 300, 435, 255);
-    Text1 = box(Frame4, "Text1", "internet", "Enter APN GSM provider", 600, 240, 2535, 315);
-    Label8 = label(Frame4, "Label8", "Login", 1260, 780, 435, 255);
-    Text2 = box(Frame4, "Text2", "kvtm", "Enter GPRS Login name", 1740, 720, 1395, 315);
-    Label9 = label(Frame4, "Label9", "Password", 960, 1260, 735, 255);
-    Text3 = box(Frame4, "Text3", "kvtm", "Enter GPRS Password", 1740, 1200, 1395, 315);
-
-    Frame5 = frame(Frame1, "Frame5", "MainCommands", 2160, 1920, 3255, 1695);
-    Combo1 = place<QComboBox>(Frame5, "Combo1", 120, 240, 975, 315);
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);  // Enter must not add what was typed to the list
-    Combo1->setCompleter(nullptr);  // "COM" typed must stay "COM", not become the first listed port
-    Combo1->setEditText(QStringLiteral("COM"));
-    Combo1->setToolTip(QStringLiteral("Select COM Port"));
-    Combo1->setEnabled(false);
-    Command2 = place<QPushButton>(Frame5, "Command2", 2340, 300, 795, 315);
-    Command2->setText(QStringLiteral("Save"));
-    Command2->setToolTip(QStringLiteral("Save Settings To Tracker"));
-    Command3 = place<QPushButton>(Frame5, "Command3", 2340, 960, 795, 315);
-    Command3->setText(QStringLiteral("Exit"));
-    for (QPushButton *button : {Command2, Command3}) {
-        button->setAutoDefault(false);  // Enter and Escape press no button
-        button->setDefault(false);
-    }
-    Frame6 = frame(Frame5, "Frame6", "IMEI", 60, 600, 1995, 675);
-    TextIMEI = box(Frame6, "TextIMEI", TrackerLine::ImeiPlaceholder, "IMEI number", 120, 240, 1755, 315);
-    TextIMEI->setReadOnly(true);
-    TextIMEI->setCursor(Qt::IBeamCursor);  // read-only boxes get the arrow; this one's text can be selected
-    QFont courier(QStringLiteral("Courier New"), 9);
-    courier.setWeight(QFont::Normal);
-    TextIMEI->setFont(courier);
-    QPalette imeiPalette = TextIMEI->palette();
+    QPalette imeiPalette = ui_->imeiBox->palette();
     imeiPalette.setColor(QPalette::Base, QApplication::palette("QMenuBar").color(QPalette::Window));
-    TextIMEI->setPalette(imeiPalette);
+    ui_->imeiBox->setPalette(imeiPalette);
 
-    Label10 = place<ClickLabel>(Frame5, "Label10", 180, 1320, 1515, 255);
-    Label10->setText(WebAddress);
+    // Designer keeps whole point sizes only; the link's face is 9.75 points.
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSizeF(9.75);
     arial.setWeight(QFont::Normal);
     arial.setUnderline(true);
-    Label10->setFont(arial);
-    QPalette linkPalette = Label10->palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    Label10->setPalette(linkPalette);
-    Label10->setCursor(QCursor(QPixmap(QStringLiteral(":/art/hand.png")), 12, 1));
+    ui_->webLink->setFont(arial);
+    ui_->webLink->setCursor(QCursor(QPixmap(QStringLiteral(":/art/hand.png")), 12, 1));
 
-    QWidget *tabChain[] = {Text4, Text5, Text1Num, Text2Num, Text3Num, Text1,
-                           Text2, Text3, Command2, Command3, Combo1,   TextIMEI};
-    for (size_t i = 1; i < std::size(tabChain); ++i)
-        setTabOrder(tabChain[i - 1], tabChain[i]);
-    Text4->setFocus();
+    ui_->serverAddressBox->setFocus();
 }
 
-void Form1::bindEditingRules()
+void MainWindow::bindEditingRules()
 {
     // In the order start-up fills the boxes.
     boxes_ = {{
-        {Text1Num, &TrackerSettings::PhoneNum1, "#1", Rule::WithoutLeadingBlanks},
-        {Text2Num, &TrackerSettings::PhoneNum2, "#2", Rule::WithoutLeadingBlanks},
-        {Text3Num, &TrackerSettings::PhoneNum3, "#3", Rule::WithoutLeadingBlanks},
-        {Text1, &TrackerSettings::GPRSAPN, "APN", Rule::ValueWithoutLeadingBlanks},
-        {Text2, &TrackerSettings::GPRSlogin, "Login", Rule::ValueWithoutLeadingBlanks},
-        {Text3, &TrackerSettings::GPRSpassword, "Password", Rule::ValueWithoutLeadingBlanks},
-        {Text4, &TrackerSettings::IPadres, "Server", Rule::WithoutLeadingBlanks},
-        {Text5, &TrackerSettings::MyPort, "port", Rule::Port},
+        {ui_->phone1Box, &TrackerSettings::PhoneNum1, "#1", Rule::WithoutLeadingBlanks},
+        {ui_->phone2Box, &TrackerSettings::PhoneNum2, "#2", Rule::WithoutLeadingBlanks},
+        {ui_->phone3Box, &TrackerSettings::PhoneNum3, "#3", Rule::WithoutLeadingBlanks},
+        {ui_->apnBox, &TrackerSettings::GPRSAPN, "APN", Rule::ValueWithoutLeadingBlanks},
+        {ui_->loginBox, &TrackerSettings::GPRSlogin, "Login", Rule::ValueWithoutLeadingBlanks},
+        {ui_->passwordBox, &TrackerSettings::GPRSpassword, "Password", Rule::ValueWithoutLeadingBlanks},
+        {ui_->serverAddressBox, &TrackerSettings::IPadres, "Server", Rule::WithoutLeadingBlanks},
+        {ui_->serverPortBox, &TrackerSettings::MyPort, "port", Rule::Port},
     }};
     for (const BoxRule &b : boxes_) {
         connect(b.box, &QLineEdit::textChanged, this, [this, b](const QString &text) {
@@ -237,13 +154,13 @@ void Form1::bindEditingRules()
     }
 }
 
-const Form1::BoxRule &Form1::boxOf(TrackerSettings::Field value) const
+const MainWindow::BoxRule &MainWindow::boxOf(TrackerSettings::Field value) const
 {
     return *std::find_if(boxes_.begin(), boxes_.end(),
                          [value](const BoxRule &b) { return b.value == value; });
 }
 
-void Form1::loadSettings()
+void MainWindow::loadSettings()
 {
     if (!SettingsFile::exists()) {
         values_ = TrackerSettings::defaults();
@@ -252,13 +169,14 @@ void Form1::loadSettings()
     const SettingsFile::ReadResult read = SettingsFile::read();
     values_ = read.settings;
     if (!read.error.isEmpty()) {
-        startupNotice_ = QStringLiteral("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
-                                        "умолчанию; кнопка Exit запишет их в этот файл, если это обычный файл.")
-                             .arg(SettingsFile::displayName(), read.error);
+        startupNotice_ =
+            QStringLiteral("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
+                           "умолчанию; кнопка Exit запишет их в этот файл, если это обычный файл.")
+                .arg(SettingsFile::displayName(), read.error);
     }
 }
 
-void Form1::fillBoxes()
+void MainWindow::fillBoxes()
 {
     // Each box's rule runs on the loaded value exactly as on typing.
     const TrackerSettings loaded = values_;
@@ -266,7 +184,7 @@ void Form1::fillBoxes()
         b.box->setText(loaded.*b.value);
 }
 
-void Form1::listPorts()
+void MainWindow::listPorts()
 {
     probed_ = ::discoverPorts(ports_);
     for (const ProbedPort &probed : std::as_const(probed_)) {
@@ -274,19 +192,19 @@ void Form1::listPorts()
             continue;
         const int n = probed.comNumber;
         const PortMap::Entry entry = ports_.entry(n);
-        Combo1->addItem(comName(n));
+        ui_->portSelector->addItem(comName(n));
         const QString tip = entry.description.isEmpty()
                                 ? entry.device
                                 : entry.device + QStringLiteral(" — ") + entry.description;
-        Combo1->setItemData(Combo1->count() - 1, tip, Qt::ToolTipRole);
+        ui_->portSelector->setItemData(ui_->portSelector->count() - 1, tip, Qt::ToolTipRole);
     }
-    if (Combo1->count() > 0)
-        Combo1->setEnabled(true);
-    if (Combo1->isEnabled())
-        Combo1->setCurrentIndex(0);
+    if (ui_->portSelector->count() > 0)
+        ui_->portSelector->setEnabled(true);
+    if (ui_->portSelector->isEnabled())
+        ui_->portSelector->setCurrentIndex(0);
 }
 
-void Form1::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
@@ -304,20 +222,20 @@ void Form1::showEvent(QShowEvent *event)
     }
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // However the window ends, no judgement comes after it and the port is released.
     save_.cancel();
     QWidget::closeEvent(event);
 }
 
-void Form1::tell(const QString &text)
+void MainWindow::tell(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora"), text, QMessageBox::Ok, this);
     box.exec();
 }
 
-void Form1::Command2_Click()
+void MainWindow::onSaveClicked()
 {
     // A value holding a comma or a line break would shift every later value
     // on the line, and the tracker would still answer; a server port outside
@@ -336,8 +254,8 @@ void Form1::Command2_Click()
         return;
     }
 
-    const int port = TrackerLine::portDigit(Combo1->currentText());
-    PortNum = QString::number(port);
+    const int port = TrackerLine::portDigit(ui_->portSelector->currentText());
+    lastPortNumber_ = QString::number(port);
     if (port == 0) {
         tell(noPortReport(probed_));
         return;
@@ -346,16 +264,16 @@ void Form1::Command2_Click()
     // One Save at a time, until its answer is judged. A disabled button hands
     // its focus on to Exit, where a second Space would end the program: the
     // focus is put away instead and comes back with the judgement.
-    saveHadFocus_ = Command2->hasFocus();
+    saveHadFocus_ = ui_->saveButton->hasFocus();
     if (saveHadFocus_)
-        Command2->clearFocus();
-    Command2->setEnabled(false);
+        ui_->saveButton->clearFocus();
+    ui_->saveButton->setEnabled(false);
     save_.start(ports_, port, values_);
 }
 
-void Form1::showOutcome(const SaveOutcome &outcome)
+void MainWindow::showOutcome(const SaveOutcome &outcome)
 {
-    const int port = PortNum.toInt();
+    const int port = lastPortNumber_.toInt();
     bool messageShown = true;
     switch (outcome.kind) {
     case SaveOutcome::Kind::PortFailed:
@@ -372,28 +290,28 @@ void Form1::showOutcome(const SaveOutcome &outcome)
         }
         break;
     case SaveOutcome::Kind::Configured:
-        TextIMEI->setText(ByteText::decode(outcome.reply));
+        ui_->imeiBox->setText(ByteText::decode(outcome.reply));
         messageShown = false;
         break;
     case SaveOutcome::Kind::NoAnswer:
     case SaveOutcome::Kind::WrongLength:
         // Bytes that still come while the message is up land in the reply; the judgement stands.
         tell(ConnectionMessage);
-        TextIMEI->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
+        ui_->imeiBox->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
         break;
     }
-    Command2->setEnabled(true);
+    ui_->saveButton->setEnabled(true);
     // Back to Save unless the operator has moved the focus on meanwhile.
     if (saveHadFocus_ && (messageShown || !focusWidget()))
-        Command2->setFocus(Qt::OtherFocusReason);
+        ui_->saveButton->setFocus(Qt::OtherFocusReason);
     saveHadFocus_ = false;
     if (outcome.kind != SaveOutcome::Kind::PortFailed)
         emit replyJudged(outcome.configured());
 }
 
-void Form1::Combo1_Edited() { save_.closePort(); }
+void MainWindow::onPortSelectorEdited() { save_.closePort(); }
 
-void Form1::Command3_Click()
+void MainWindow::onExitClicked()
 {
     save_.cancel();  // Exit judges no answer, and the port is released
     QString error;
@@ -404,4 +322,4 @@ void Form1::Command3_Click()
     close();
 }
 
-void Form1::Label10_Click() { OpenWebPage(this, QStringLiteral("https://") + WebAddress); }
+void MainWindow::onWebLinkClicked() { OpenWebPage(this, QStringLiteral("https://") + WebAddress); }

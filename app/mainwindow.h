@@ -8,33 +8,57 @@
 #include <QByteArray>
 #include <QFont>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
-class ClickLabel;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <memory>
 
-// The program's one window. Controls carry their names as object names, so
-// that tests and tools can find them.
-class Form1 : public QWidget
+class QLineEdit;
+namespace Ui {
+class MainWindow;
+}
+
+// The program's one window. Its layout (geometry, captions, tooltips, fonts,
+// tab order) is app/mainwindow.ui; controls carry their names as object
+// names, so that tests and tools can find them.
+//
+// The original form's names, for comparing with older material:
+//
+//   Form1     MainWindow         Frame1    outerGroup ("Tavrio")
+//   Text4     serverAddressBox   Frame2    serverGroup
+//   Text5     serverPortBox      Frame3    gsmGroup
+//   Text1Num  phone1Box          Frame4    gprsGroup
+//   Text2Num  phone2Box          Frame5    commandsGroup
+//   Text3Num  phone3Box          Frame6    imeiGroup
+//   Text1     apnBox             Label2    serverPortLabel
+//   Text2     loginBox           Label4    phone1Label
+//   Text3     passwordBox        Label5    phone2Label
+//   TextIMEI  imeiBox            Label6    phone3Label
+//   Combo1    portSelector       Label7    apnLabel
+//   Command2  saveButton         Label8    loginLabel
+//   Command3  exitButton         Label9    passwordLabel
+//   Label10   webLink
+//
+//   PortNum   lastPortNumber_    Command2_Click  onSaveClicked
+//   MSComm1, Timer1, TheData     Command3_Click  onExitClicked
+//     the Save (save_, link/     Label10_Click   onWebLinkClicked
+//     trackersave.h): its line,  Combo1_Edited   onPortSelectorEdited
+//     reply window and reply     MSComm1_OnComm, Timer1_Timer
+//                                  showOutcome, from the Save's outcome
+class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
     // Runs the whole start-up before returning: settings, boxes, port discovery.
-    explicit Form1(const PortMap &ports, QWidget *parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(const PortMap &ports, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The working values: what Save sends and Exit stores.
     const TrackerSettings &workingValues() const { return values_; }
     // The number of the COM port last used for sending, as decimal text.
-    const QString &portNum() const { return PortNum; }
+    const QString &lastPortNumber() const { return lastPortNumber_; }
     // Every byte received since the last Save's line went out.
-    const QByteArray &theData() const { return save_.reply(); }
+    const QByteArray &replyBuffer() const { return save_.reply(); }
     // The Save: its port and its reply window.
     const TrackerSave &save() const { return save_; }
     // A Save's answer window is running.
@@ -54,7 +78,7 @@ public:
     inline static const QString WebAddress = QStringLiteral("velmora.example");
 
 signals:
-    // Both writes of a Save's configuration line were handed to the port.
+    // A Save's whole configuration line went to the port.
     void lineSent();
     // A Save's answer was judged: the IMEI shown, or the connection message closed.
     void replyJudged(bool imeiShown);
@@ -70,10 +94,10 @@ private:
     void fillBoxes();
     void listPorts();  // start-up: probe COM1 to COM9 and fill the selector
 
-    void Command2_Click();
-    void Command3_Click();
-    void Label10_Click();
-    void Combo1_Edited();
+    void onSaveClicked();
+    void onExitClicked();
+    void onWebLinkClicked();
+    void onPortSelectorEdited();
     void showOutcome(const SaveOutcome &outcome);
 
     void tell(const QString &text);
@@ -95,7 +119,7 @@ private:
 
     TrackerSettings values_;
     std::array<BoxRule, TrackerSettings::FieldCount> boxes_{};
-    QString PortNum;
+    QString lastPortNumber_;
     PortMap ports_;
     QList<ProbedPort> probed_;
     QString startupNotice_;
@@ -104,30 +128,5 @@ private:
 
     TrackerSave save_;
 
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QGroupBox *Frame3 = nullptr;
-    QGroupBox *Frame4 = nullptr;
-    QGroupBox *Frame5 = nullptr;
-    QGroupBox *Frame6 = nullptr;
-    QLineEdit *Text4 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Text5 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLineEdit *Text1Num = nullptr;
-    QLabel *Label5 = nullptr;
-    QLineEdit *Text2Num = nullptr;
-    QLabel *Label6 = nullptr;
-    QLineEdit *Text3Num = nullptr;
-    QLabel *Label7 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLabel *Label8 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QLabel *Label9 = nullptr;
-    QLineEdit *Text3 = nullptr;
-    QComboBox *Combo1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QLineEdit *TextIMEI = nullptr;
-    ClickLabel *Label10 = nullptr;
+    std::unique_ptr<Ui::MainWindow> ui_;  // the controls, from mainwindow.ui
 };
