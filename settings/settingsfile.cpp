@@ -327,8 +327,11 @@ bool write(const TrackerSettings &settings, QString *error, const QString &path)
     const int fd = file.handle();
     if (exists) {
         // QSaveFile keeps the permission bits only; the owner goes too where we may.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
-            (void)::fchown(fd, uid_t(-1), st.st_gid);
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, uid_t(-1), st.st_gid) != 0) {
+            // Only root gives a file away, and a user hands it only to a group
+            // of theirs: the new file is then the writer's, as any editor's save
+            // would leave it, and still gets the old mode below.
+        }
         ::fchmod(fd, st.st_mode & 07777);
     } else {
         ::fchmod(fd, S_IRUSR | S_IWUSR);  // the file holds the GPRS password

@@ -48,6 +48,30 @@ script() {
     sh "packaging/$1" "${@:2}"
 }
 
+# The flags the Debian package is compiled and linked with: dpkg-buildflags
+# under the hardening options that packaging/debian/rules sets, read from
+# there so that they are named in one place.
+package_flags() {
+    local options
+    options=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS *= *//p' packaging/debian/rules)
+    [ -n "$options" ] || { echo "packaging/debian/rules sets no DEB_BUILD_MAINT_OPTIONS" >&2; exit 1; }
+    DEB_BUILD_MAINT_OPTIONS=$options dpkg-buildflags --get "$1"
+}
+
+# The ci tree (build-ci/) with the package's flags, so that -Werror stops on
+# every warning the package build prints (_FORTIFY_SOURCE's unused results,
+# say). debhelper hands CPPFLAGS to CMake inside CXXFLAGS; so does this. The
+# flags are given at every configure, so they stay whatever ran before.
+ci() {
+    local cxxflags ldflags
+    cxxflags="$(package_flags CXXFLAGS) $(package_flags CPPFLAGS)"
+    ldflags=$(package_flags LDFLAGS)
+    cmake --preset ci -DCMAKE_CXX_FLAGS="$cxxflags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
+    cmake --build --preset ci
+    ctest --preset ci
+}
+
 build_target() {
     cmake --preset default
     cmake --build --preset default ${1:+--target "$1"}
@@ -95,7 +119,7 @@ demo)
     ;;
 test)
     need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}"
-    cmake --workflow --preset ci      # build/: everything with -Werror, unit suites
+    ci                                # build-ci/: everything with -Werror and the package's flags, unit suites
     cmake --workflow --preset asan    # build-asan/: unit suites under ASan and UBSan
     cmake --workflow --preset fuzz    # build-fuzz/: each fuzzer on its corpus files
     script build-deb.sh
