@@ -20,6 +20,9 @@ namespace SettingsFile {
 
 namespace {
 
+// A Windows editor saves the file as UTF-8 with a byte-order mark in front.
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -98,12 +101,15 @@ QByteArray format(const TrackerSettings &settings)
         if (i > 0)
             line += ',';
         const QString &value = values.at(i);
-        if (needsQuotes(value)) {
+        const QByteArray bytes = ByteText::encode(value);
+        // A first value that starts with the mark's bytes would lose them to
+        // the next read, unless quoted.
+        if (needsQuotes(value) || (i == 0 && bytes.startsWith(ByteOrderMark))) {
             QString quoted = value;
             quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
             line += '"' + ByteText::encode(quoted) + '"';
         } else {
-            line += ByteText::encode(value);
+            line += bytes;
         }
     }
     line += "\r\n";
@@ -271,7 +277,10 @@ ReadResult read(const QString &path)
         result.error = tooLarge();
         return result;
     }
-    const QStringList values = parseFields(content);
+    // The mark belongs to no value and must not reach the tracker. Only the
+    // file's first bytes are one: anywhere else those bytes are data.
+    const qsizetype skip = content.startsWith(ByteOrderMark) ? qsizetype(sizeof ByteOrderMark - 1) : 0;
+    const QStringList values = parseFields(content.sliced(skip));
     result.valuesRead = int(values.size());
     result.settings = TrackerSettings::fromList(values);
     return result;

@@ -43,9 +43,10 @@ struct ReadResult
 // Reads the file without blocking: only a regular file (or a link to one) of
 // at most ReadLimit bytes is read. Anything else (a FIFO, a device, a
 // directory, a larger file) or a failing read gives the defaults and the reason.
+// A UTF-8 byte-order mark at the start of the file is skipped.
 ReadResult read(const QString &path = QString::fromLatin1(FileName));
 
-// Writes the line. The file is replaced in one step (a temporary file beside
+// Writes the line (never with a byte-order mark). The file is replaced in one step (a temporary file beside
 // it, flushed and synced, renamed over it, the directory synced), keeping its
 // mode and, where the process may, its owner; a new file gets mode 0600, as it
 // holds the GPRS password. A link to a regular file updates its target and

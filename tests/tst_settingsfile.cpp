@@ -35,6 +35,9 @@ private slots:
     void bytesSurvive_data();
     void bytesSurvive();
     void eightBitFileThroughFileAndLine();
+    void byteOrderMarkSkipped_data();
+    void byteOrderMarkSkipped();
+    void byteOrderMarkFileThroughLine();
     void failedFinalFlushKeepsPreviousFile();
     void onlyRegularFilesAreReadOrWritten_data();
     void onlyRegularFilesAreReadOrWritten();
@@ -128,6 +131,7 @@ void TestSettingsFile::roundTrip_data()
     QTest::newRow("LF") << QStringLiteral("a\nb");
     QTest::newRow("CR LF at the end") << QStringLiteral("ab\r\n");
     QTest::newRow("Cyrillic") << QStringLiteral("Пароль");
+    QTest::newRow("starts with a byte-order mark") << QString(QChar(0xFEFF)) + QStringLiteral("x");
     QTest::newRow("everything") << QStringLiteral(" \"a\",\r\nб \"");
 }
 
@@ -260,6 +264,58 @@ void TestSettingsFile::eightBitFileThroughFileAndLine()
     QString error;
     QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
     QCOMPARE(readFile(dir.file("Quorvel.ini")), line);
+}
+
+static const QByteArray Bom = "\xef\xbb\xbf";
+
+void TestSettingsFile::byteOrderMarkSkipped_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("fields");
+    const QString bomText = ByteText::decode(Bom);
+    QTest::newRow("before the line") << Bom + "1,2,3,apn,ip,80,log,pw\r\n"
+                                     << QStringList{"1", "2", "3", "apn", "ip", "80", "log", "pw"};
+    QTest::newRow("before a quoted value") << Bom + "\"1\",2\r\n" << QStringList{"1", "2"};
+    QTest::newRow("before a line end: one empty value") << Bom + "\r\n" << QStringList{""};
+    QTest::newRow("only the mark") << Bom << QStringList{};
+    QTest::newRow("a second mark is data") << Bom + Bom + "1,2\r\n" << QStringList{bomText + "1", "2"};
+    QTest::newRow("after blanks it is data") << " " + Bom + "1,2\r\n" << QStringList{bomText + "1", "2"};
+    QTest::newRow("in a later value it is data") << "1," + Bom + "2\r\n" << QStringList{"1", bomText + "2"};
+    QTest::newRow("two of its three bytes are data")
+        << QByteArray("\xef\xbb" "1,2\r\n") << QStringList{ByteText::decode("\xef\xbb" "1"), "2"};
+}
+
+// A file saved with a byte-order mark (a Windows editor's UTF-8): the mark
+// is no part of the first value, and the file is written back without it.
+void TestSettingsFile::byteOrderMarkSkipped()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, fields);
+    WorkDir dir;
+    writeFile(dir.file("Quorvel.ini"), content);
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QVERIFY(read.error.isEmpty());
+    QCOMPARE(read.valuesRead, fields.size());
+    QCOMPARE(read.settings.toList(), fields + TrackerSettings::defaults().toList().mid(fields.size()));
+
+    QString error;
+    QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
+    const QByteArray written = readFile(dir.file("Quorvel.ini"));
+    QVERIFY(!written.startsWith(Bom));
+    QCOMPARE(written, SettingsFile::format(read.settings));
+}
+
+// What goes to the tracker from such a file starts with the first number's
+// own bytes.
+void TestSettingsFile::byteOrderMarkFileThroughLine()
+{
+    const QByteArray line = "79001234567,79007654321,79000000000,internet,10.0.0.1,7777,log,pw\r\n";
+    WorkDir dir;
+    writeFile(dir.file("Quorvel.ini"), Bom + line);
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QVERIFY(read.error.isEmpty());
+    QVERIFY(TrackerLine::firstWrite(read.settings).startsWith("!79001234567,"));
+    QCOMPARE(TrackerLine::firstWrite(read.settings) + TrackerLine::secondWrite(read.settings), "!" + line);
 }
 
 // Runs f with the file size limit at limit bytes; a write past it fails
