@@ -133,17 +133,17 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         if (errno == EEXIST) {
-            *error = QStringLiteral("мешает файл %1, оставленный не этой программой")
+            *error = QStringLiteral("на месте временного файла %1 лежит что-то чужое; уберите его")
                          .arg(QFile::decodeName(temporary));
             return Result::Failed;
         }
         *error = systemError(errno);
         return Result::NoTemporary;
     }
-    bool open = true;
+    bool fdOpen = true;
     auto abandon = [&] {
         *error = systemError(errno);
-        if (open)
+        if (fdOpen)
             ::close(fd);
         ::unlink(temporary.constData());
         return Result::Failed;
@@ -161,12 +161,12 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         return abandon();
-    open = false;
+    fdOpen = false;
     if (::close(fd) != 0 || ::rename(temporary.constData(), name.constData()) != 0)
         return abandon();
+    // The directory too; some file systems cannot sync one, and the file is in place all the same.
     if (lock.fd() >= 0)
-        ::fsync(lock.fd());  // the directory; some file systems cannot sync one, and the file is in place all
-                             // the same
+        ::fsync(lock.fd());
     return Result::Replaced;
 }
 

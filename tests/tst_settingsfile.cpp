@@ -818,7 +818,7 @@ void TestSettingsFile::liveTemporaryOfAnotherCopyKept()
     // The other copy finishes a moment later; the write goes ahead after it.
     std::atomic<bool> released{false};
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         released = true;
         ::close(lock);
     });
