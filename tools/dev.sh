@@ -3,7 +3,7 @@
 # Debian packages it needs that are missing (apt-get, as root or through sudo);
 # with everything installed, nothing here needs root.
 #   bash tools/dev.sh demo              build the demo alone and start the window, COM1 bound to a simulated tracker
-#   bash tools/dev.sh test              what CI runs: unit suites with -Werror and under ASan+UBSan, fuzz corpus replay, the .deb checked
+#   bash tools/dev.sh test              what CI runs: unit suites with -Werror and the package's flags (build-ci/), under ASan+UBSan, fuzz corpus replay, the .deb checked
 #   bash tools/dev.sh build             build everything in build/ (the default preset)
 #   bash tools/dev.sh bench             build and print the benchmark table
 #   bash tools/dev.sh fuzz [seconds]    fuzz each libFuzzer target for that long (default 300), starting from its corpus
