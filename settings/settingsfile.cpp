@@ -1,11 +1,11 @@
 #include "settings/settingsfile.h"
 
 #include "settings/bytetext.h"
+#include "settings/replacefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +19,9 @@
 namespace SettingsFile {
 
 namespace {
+
+// A Windows editor saves the file as UTF-8 with a byte-order mark in front.
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -98,12 +101,15 @@ QByteArray format(const TrackerSettings &settings)
         if (i > 0)
             line += ',';
         const QString &value = values.at(i);
-        if (needsQuotes(value)) {
+        const QByteArray bytes = ByteText::encode(value);
+        // A first value that starts with the mark's bytes would lose them to
+        // the next read, unless quoted.
+        if (needsQuotes(value) || (i == 0 && bytes.startsWith(ByteOrderMark))) {
             QString quoted = value;
             quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
             line += '"' + ByteText::encode(quoted) + '"';
         } else {
-            line += ByteText::encode(value);
+            line += bytes;
         }
     }
     line += "\r\n";
@@ -195,23 +201,15 @@ QString writeTarget(const QString &path)
     const QFileInfo info(path);
     if (!info.isSymLink())
         return path;
-    // A link to nothing yet: Qt follows the whole chain, so every link stays
-    // and the file is made where the chain ends.
-    return info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
-}
-
-void syncDirectoryOf(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);  // some file systems cannot sync a directory: nothing more to do then
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(path);
-#endif
+    if (info.exists())
+        return info.canonicalFilePath();
+    // A chain of links to nothing yet is followed to its end, so that every
+    // link stays and the file is made there. A loop ends at the kernel's own
+    // bound and is reported by the write.
+    QString at = path;
+    for (int hops = 0; hops < 40 && QFileInfo(at).isSymLink(); ++hops)
+        at = QFileInfo(at).symLinkTarget();
+    return at;
 }
 
 // Rewrites an existing file where it stands, for a directory in which no
@@ -257,6 +255,9 @@ ReadResult read(const QString &path)
 {
     ReadResult result;
     result.settings = TrackerSettings::defaults();
+    // A write killed before its end may have left its temporary file, the
+    // password in it: the start after removes it.
+    ReplaceFile::removeLeftover(writeTarget(path));
     QFile file(path);
     if (!openRegular(file, QIODevice::ReadOnly, &result.error))
         return result;
@@ -271,7 +272,10 @@ ReadResult read(const QString &path)
         result.error = tooLarge();
         return result;
     }
-    const QStringList values = parseFields(content);
+    // The mark belongs to no value and must not reach the tracker. Only the
+    // file's first bytes are one: anywhere else those bytes are data.
+    const qsizetype skip = content.startsWith(ByteOrderMark) ? qsizetype(sizeof ByteOrderMark - 1) : 0;
+    const QStringList values = parseFields(content.sliced(skip));
     result.valuesRead = int(values.size());
     result.settings = TrackerSettings::fromList(values);
     return result;
@@ -310,40 +314,19 @@ bool write(const TrackerSettings &settings, QString *error, const QString &path)
         return fail(QStringLiteral("это не обычный файл"));
 #endif
 
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        // No temporary file beside it: rewrite the file itself, as long as it is writable.
-        if (exists && rewriteInPlace(target, line, &reason))
-            return true;
-        return fail(reason.isEmpty() ? file.errorString() : reason);
+    switch (ReplaceFile::replace(target, line, &reason)) {
+    case ReplaceFile::Result::Replaced:
+        return true;
+    case ReplaceFile::Result::Failed:
+        return fail(reason);
+    case ReplaceFile::Result::NoTemporary:
+        break;
     }
-    // Qt 6.4's commit() flushes its buffer but ignores a failure there (a
-    // full disk, the file size limit) and renames the short file over the old
-    // one. So the buffer is flushed here, where the failure is seen.
-    if (file.write(line) != line.size() || !file.flush()) {
-        return fail(file.errorString());  // the temporary file goes with `file`
-    }
-#ifdef Q_OS_UNIX
-    const int fd = file.handle();
-    if (exists) {
-        // QSaveFile keeps the permission bits only; the owner goes too where we may.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0)
-            (void)::fchown(fd, uid_t(-1), st.st_gid);
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        ::fchmod(fd, S_IRUSR | S_IWUSR);  // the file holds the GPRS password
-    }
-    if (::fsync(fd) != 0) {
-        return fail(systemError(errno));
-    }
-#else
-    if (!exists)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-#endif
-    if (!file.commit())
-        return fail(file.errorString());
-    syncDirectoryOf(target);
-    return true;
+    // No temporary file beside it: rewrite the file itself, as long as it is writable.
+    QString inPlace;
+    if (exists && rewriteInPlace(target, line, &inPlace))
+        return true;
+    return fail(inPlace.isEmpty() ? reason : inPlace);
 }
 
 }  // namespace SettingsFile

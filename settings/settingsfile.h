@@ -43,17 +43,22 @@ struct ReadResult
 // Reads the file without blocking: only a regular file (or a link to one) of
 // at most ReadLimit bytes is read. Anything else (a FIFO, a device, a
 // directory, a larger file) or a failing read gives the defaults and the reason.
+// A UTF-8 byte-order mark at the start of the file is skipped. A temporary
+// file that a killed write left beside the file is removed first.
 ReadResult read(const QString &path = QString::fromLatin1(FileName));
 
-// Writes the line. The file is replaced in one step (a temporary file beside
-// it, flushed and synced, renamed over it, the directory synced), keeping its
-// mode and, where the process may, its owner; a new file gets mode 0600, as it
-// holds the GPRS password. A link to a regular file updates its target and
-// stays a link. Where no temporary file can be made beside the file (a
-// directory the operator cannot write) but the file itself is writable, the
-// file is rewritten in place. Only a regular file is ever written: a device,
-// FIFO, socket or directory of that name is left alone and reported. On any
-// failure the previous file stays as it was, byte for byte, and error says why.
+// Writes the line, never with a byte-order mark. The file is replaced in one
+// step (see ReplaceFile: a temporary file of a fixed name beside it, synced,
+// renamed over it, the directory synced), keeping its mode and, where the
+// process may, its owner; a new file gets mode 0600, as it holds the GPRS
+// password. A process killed meanwhile leaves the old file or the new one,
+// and at most that temporary, which the next read or write removes. A link
+// to a regular file updates its target and stays a link. Where no temporary
+// file can be made beside the file (a directory the operator cannot write)
+// but the file itself is writable, the file is rewritten in place. Only a
+// regular file is ever written: a device, FIFO, socket or directory of that
+// name is left alone and reported. On any failure the previous file stays as
+// it was, byte for byte, and error says why.
 bool write(const TrackerSettings &settings, QString *error,
            const QString &path = QString::fromLatin1(FileName));
 

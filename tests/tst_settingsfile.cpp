@@ -5,6 +5,7 @@
 #include "settings/settingsfile.h"
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +38,9 @@ private slots:
     void bytesSurvive_data();
     void bytesSurvive();
     void eightBitFileThroughFileAndLine();
+    void byteOrderMarkSkipped_data();
+    void byteOrderMarkSkipped();
+    void byteOrderMarkFileThroughLine();
     void failedFinalFlushKeepsPreviousFile();
     void onlyRegularFilesAreReadOrWritten_data();
     void onlyRegularFilesAreReadOrWritten();
@@ -44,6 +50,11 @@ private slots:
     void linkTargetUpdated_data();
     void linkTargetUpdated();
     void unwritableDirectoryRewritesInPlace();
+    void killedWriteLeavesOldOrNew_data();
+    void killedWriteLeavesOldOrNew();
+    void onlyOurLeftoverIsRemoved_data();
+    void onlyOurLeftoverIsRemoved();
+    void liveTemporaryOfAnotherCopyKept();
 };
 
 static const QByteArray DefaultLine =
@@ -128,6 +139,7 @@ void TestSettingsFile::roundTrip_data()
     QTest::newRow("LF") << QStringLiteral("a\nb");
     QTest::newRow("CR LF at the end") << QStringLiteral("ab\r\n");
     QTest::newRow("Cyrillic") << QStringLiteral("Пароль");
+    QTest::newRow("starts with a byte-order mark") << QString(QChar(0xFEFF)) + QStringLiteral("x");
     QTest::newRow("everything") << QStringLiteral(" \"a\",\r\nб \"");
 }
 
@@ -260,6 +272,58 @@ void TestSettingsFile::eightBitFileThroughFileAndLine()
     QString error;
     QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
     QCOMPARE(readFile(dir.file("Quorvel.ini")), line);
+}
+
+static const QByteArray Bom = "\xef\xbb\xbf";
+
+void TestSettingsFile::byteOrderMarkSkipped_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("fields");
+    const QString bomText = ByteText::decode(Bom);
+    QTest::newRow("before the line") << Bom + "1,2,3,apn,ip,80,log,pw\r\n"
+                                     << QStringList{"1", "2", "3", "apn", "ip", "80", "log", "pw"};
+    QTest::newRow("before a quoted value") << Bom + "\"1\",2\r\n" << QStringList{"1", "2"};
+    QTest::newRow("before a line end: one empty value") << Bom + "\r\n" << QStringList{""};
+    QTest::newRow("only the mark") << Bom << QStringList{};
+    QTest::newRow("a second mark is data") << Bom + Bom + "1,2\r\n" << QStringList{bomText + "1", "2"};
+    QTest::newRow("after blanks it is data") << " " + Bom + "1,2\r\n" << QStringList{bomText + "1", "2"};
+    QTest::newRow("in a later value it is data") << "1," + Bom + "2\r\n" << QStringList{"1", bomText + "2"};
+    QTest::newRow("two of its three bytes are data")
+        << QByteArray("\xef\xbb" "1,2\r\n") << QStringList{ByteText::decode("\xef\xbb" "1"), "2"};
+}
+
+// A file saved with a byte-order mark (a Windows editor's UTF-8): the mark
+// is no part of the first value, and the file is written back without it.
+void TestSettingsFile::byteOrderMarkSkipped()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, fields);
+    WorkDir dir;
+    writeFile(dir.file("Quorvel.ini"), content);
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QVERIFY(read.error.isEmpty());
+    QCOMPARE(read.valuesRead, fields.size());
+    QCOMPARE(read.settings.toList(), fields + TrackerSettings::defaults().toList().mid(fields.size()));
+
+    QString error;
+    QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
+    const QByteArray written = readFile(dir.file("Quorvel.ini"));
+    QVERIFY(!written.startsWith(Bom));
+    QCOMPARE(written, SettingsFile::format(read.settings));
+}
+
+// What goes to the tracker from such a file starts with the first number's
+// own bytes.
+void TestSettingsFile::byteOrderMarkFileThroughLine()
+{
+    const QByteArray line = "79001234567,79007654321,79000000000,internet,10.0.0.1,7777,log,pw\r\n";
+    WorkDir dir;
+    writeFile(dir.file("Quorvel.ini"), Bom + line);
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QVERIFY(read.error.isEmpty());
+    QVERIFY(TrackerLine::firstWrite(read.settings).startsWith("!79001234567,"));
+    QCOMPARE(TrackerLine::firstWrite(read.settings) + TrackerLine::secondWrite(read.settings), "!" + line);
 }
 
 // Runs f with the file size limit at limit bytes; a write past it fails
@@ -524,6 +588,250 @@ void TestSettingsFile::unwritableDirectoryRewritesInPlace()
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(readFile(path), longer);
     QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorvel.ini"});
+}
+
+namespace {
+
+// How a traced run ended.
+enum : int { Killed = -1, NotTraceable = -2 };
+
+// Runs f in a child process that is traced and killed (SIGKILL) as it enters
+// its n-th system call, counting from 1: the calls before it are all that
+// ran, the n-th does not. Returns Killed, or f's exit status (0 for true)
+// when f came to its end first, or NotTraceable where ptrace is refused.
+int runKilledAtCall(int n, const std::function<bool()> &f)
+{
+    constexpr int NoTrace = 90;
+    const pid_t child = fork();
+    if (child < 0)
+        return NotTraceable;
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(NoTrace);
+        raise(SIGSTOP);  // the parent takes over from here
+        _exit(f() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)
+        || ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return NotTraceable;
+    }
+    // Syscall stops come in pairs, entry then exit; other stops are the
+    // child's own signals, passed on.
+    int calls = 0;
+    bool entry = true;
+    int signal = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void *>(intptr_t(signal))) != 0
+            || waitpid(child, &status, 0) != child) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return NotTraceable;
+        }
+        signal = 0;
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status) == NoTrace ? NotTraceable : WEXITSTATUS(status);
+        if (WIFSIGNALED(status))
+            return 128 + WTERMSIG(status);
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        if (entry && ++calls == n) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return Killed;
+        }
+        entry = !entry;
+    }
+}
+
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+void TestSettingsFile::killedWriteLeavesOldOrNew_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<bool>("nextWrites");  // what the next start does after the kill: write, or only read
+    QTest::newRow("replacing the file, the next start reads") << true << false;
+    QTest::newRow("replacing the file, the next start writes") << true << true;
+    QTest::newRow("a new file, the next start reads") << false << false;
+    QTest::newRow("a new file, the next start writes") << false << true;
+}
+
+// Exit killed at each of its system calls in turn, one run for each, until a
+// run comes to its end: every time the old file or the new one is whole, and
+// nothing else is left but the write's own temporary, readable by no one
+// the file keeps out; the next start, a read or a write, leaves only the settings file.
+void TestSettingsFile::killedWriteLeavesOldOrNew()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(bool, nextWrites);
+    // The one name the write uses for its temporary; anything else left
+    // beside the file (a random name) would hold the password for good.
+    const QString temporary = QStringLiteral(".Quorvel.ini.velmora-tmp");
+    WorkDir dir;
+    const QString path = dir.file("Quorvel.ini");
+    const QByteArray old = "1,2,3,apn,10.0.0.1,80,log,old-password\r\n";
+    TrackerSettings values = TrackerSettings::defaults();
+    values.GPRSpassword = QStringLiteral("new-password");
+    const QByteArray line = SettingsFile::format(values);
+    // The leftover may be read by no one the settings file itself keeps out.
+    const mode_t mode = fileExists ? 0640 : 0600;
+
+    int run = Killed;
+    int n = 0;
+    while (run == Killed) {
+        ++n;
+        for (const QString &entry : entriesOf(dir.path()))
+            QVERIFY(QFile::remove(dir.file(entry)));
+        if (fileExists) {
+            writeFile(path, old);
+            QCOMPARE(chmod(QFile::encodeName(path), mode), 0);
+        }
+        run = runKilledAtCall(n, [&] {
+            QString error;
+            return SettingsFile::write(values, &error, path);
+        });
+        if (run == NotTraceable)
+            QSKIP("this system does not let a test trace its child (ptrace)");
+        const QByteArray at = "killed at system call " + QByteArray::number(n);
+        QVERIFY2(run == Killed || run == 0, at + ": the write did not succeed");
+
+        const QByteArray now = readFile(path);
+        if (run == Killed)
+            QVERIFY2(now == line || (fileExists ? now == old : !QFile::exists(path)), at);
+        else
+            QCOMPARE(now, line);
+        QStringList others = entriesOf(dir.path());
+        others.removeOne(QStringLiteral("Quorvel.ini"));
+        QVERIFY2(others.isEmpty() || others == QStringList{temporary}, at + ": " + others.join(' ').toLocal8Bit());
+        if (!others.isEmpty()) {
+            struct stat st;
+            QCOMPARE(lstat(QFile::encodeName(dir.file(temporary)), &st), 0);
+            QVERIFY2(S_ISREG(st.st_mode) && (st.st_mode & 07777 & ~mode) == 0, at);
+        }
+
+        QString error;
+        if (nextWrites) {
+            QVERIFY2(SettingsFile::write(values, &error, path), qPrintable(error));
+            QCOMPARE(readFile(path), line);
+        } else {
+            SettingsFile::read(path);
+            QCOMPARE(readFile(path), now);
+        }
+        QVERIFY2(entriesOf(dir.path()) == (QFile::exists(path) ? QStringList{"Quorvel.ini"} : QStringList{}),
+                 at + ", then " + (nextWrites ? "written: " : "read: ") + entriesOf(dir.path()).join(' ').toLocal8Bit());
+    }
+    QVERIFY2(n > 10, "the write came to its end before it made any system call to speak of");
+}
+
+void TestSettingsFile::onlyOurLeftoverIsRemoved_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("a file of ours") << "file" << true;
+    QTest::newRow("a link to a file of ours") << "link" << false;
+    QTest::newRow("a link leading nowhere") << "dangling" << false;
+    QTest::newRow("a directory") << "directory" << false;
+    QTest::newRow("a FIFO") << "fifo" << false;
+    QTest::newRow("another user's file") << "foreign" << false;
+}
+
+// What stands under the temporary's name is removed by the next read or
+// write only when it is a regular file of ours; anything else stays as it
+// is, followed by nothing, and a write then fails and says why, the settings
+// file unchanged.
+void TestSettingsFile::onlyOurLeftoverIsRemoved()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, ours);
+    WorkDir dir;
+    const QString path = dir.file("Quorvel.ini");
+    const QByteArray temporary = QFile::encodeName(dir.file(".Quorvel.ini.velmora-tmp"));
+    const QByteArray other = QFile::encodeName(dir.file("other"));
+    writeFile(path, DefaultLine);
+    if (kind == "file" || kind == "foreign") {
+        writeFile(dir.file(".Quorvel.ini.velmora-tmp"), "1,2,3,apn,ip,80,log,pw\r\n");
+        if (kind == "foreign") {
+            if (geteuid() != 0)
+                QSKIP("only root can make a file of another user's");
+            QCOMPARE(chown(temporary, 65534, 65534), 0);
+        }
+    } else if (kind == "link") {
+        writeFile(dir.file("other"), "kept\r\n");
+        QCOMPARE(symlink(other, temporary), 0);
+    } else if (kind == "dangling") {
+        QCOMPARE(symlink(other, temporary), 0);
+    } else if (kind == "directory") {
+        QCOMPARE(mkdir(temporary, 0700), 0);
+    } else if (kind == "fifo") {
+        QCOMPARE(mkfifo(temporary, 0600), 0);
+    }
+    struct stat before;
+    QCOMPARE(lstat(temporary, &before), 0);
+
+    for (bool writing : {false, true}) {
+        TrackerSettings values = TrackerSettings::defaults();
+        values.GPRSpassword = QStringLiteral("new");
+        QString error;
+        if (writing) {
+            QCOMPARE(SettingsFile::write(values, &error), ours);
+            QCOMPARE(error.isEmpty(), ours);
+        } else {
+            QVERIFY(SettingsFile::read().error.isEmpty());
+        }
+        struct stat now;
+        if (ours) {
+            QCOMPARE(lstat(temporary, &now), -1);
+        } else {
+            QCOMPARE(lstat(temporary, &now), 0);
+            QCOMPARE(now.st_ino, before.st_ino);
+            QCOMPARE(now.st_mode, before.st_mode);
+            QCOMPARE(readFile(path), DefaultLine);
+        }
+    }
+    QVERIFY(!QFile::exists(dir.file("other")) || readFile(dir.file("other")) == "kept\r\n");
+}
+
+// A temporary is left over only when no write is under way: while another
+// copy of the program holds the directory (here: the test), a read leaves
+// it, and a write waits for that copy to finish.
+void TestSettingsFile::liveTemporaryOfAnotherCopyKept()
+{
+    WorkDir dir;
+    const QString temporary = dir.file(".Quorvel.ini.velmora-tmp");
+    writeFile(dir.file("Quorvel.ini"), DefaultLine);
+    writeFile(temporary, "1,2,3,apn,ip,80,log,pw\r\n");
+    const int lock = ::open(QFile::encodeName(dir.path()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(lock >= 0);
+    QCOMPARE(flock(lock, LOCK_EX), 0);
+    SettingsFile::read();
+    QVERIFY(QFile::exists(temporary));
+
+    // The other copy finishes a moment later; the write goes ahead after it.
+    std::atomic<bool> released{false};
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        ::close(lock);
+    });
+    TrackerSettings values = TrackerSettings::defaults();
+    values.GPRSpassword = QStringLiteral("new");
+    QString error;
+    const bool written = SettingsFile::write(values, &error);
+    const bool waited = released;
+    other.join();
+    QVERIFY2(written, qPrintable(error));
+    QVERIFY(waited);
+    QCOMPARE(readFile(dir.file("Quorvel.ini")), SettingsFile::format(values));
+    QCOMPARE(entriesOf(dir.path()), QStringList{"Quorvel.ini"});
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -3,7 +3,7 @@
 # Debian packages it needs that are missing (apt-get, as root or through sudo);
 # with everything installed, nothing here needs root.
 #   bash tools/dev.sh demo              build the demo alone and start the window, COM1 bound to a simulated tracker
-#   bash tools/dev.sh test              what CI runs: unit suites with -Werror and under ASan+UBSan, fuzz corpus replay, the .deb checked
+#   bash tools/dev.sh test              what CI runs: unit suites with -Werror and the package's flags (build-ci/), under ASan+UBSan, fuzz corpus replay, the .deb checked
 #   bash tools/dev.sh build             build everything in build/ (the default preset)
 #   bash tools/dev.sh bench             build and print the benchmark table
 #   bash tools/dev.sh fuzz [seconds]    fuzz each libFuzzer target for that long (default 300), starting from its corpus
@@ -46,6 +46,30 @@ positive() {
 script() {
     [ -f "packaging/$1" ] || { echo "packaging/$1 is missing: the package cannot be built or checked" >&2; exit 1; }
     sh "packaging/$1" "${@:2}"
+}
+
+# The flags the Debian package is compiled and linked with: dpkg-buildflags
+# under the hardening options that packaging/debian/rules sets, read from
+# there so that they are named in one place.
+package_flags() {
+    local options
+    options=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS *= *//p' packaging/debian/rules)
+    [ -n "$options" ] || { echo "packaging/debian/rules sets no DEB_BUILD_MAINT_OPTIONS" >&2; exit 1; }
+    DEB_BUILD_MAINT_OPTIONS=$options dpkg-buildflags --get "$1"
+}
+
+# The ci tree (build-ci/) with the package's flags, so that -Werror stops on
+# every warning the package build prints (_FORTIFY_SOURCE's unused results,
+# say). debhelper hands CPPFLAGS to CMake inside CXXFLAGS; so does this. The
+# flags are given at every configure, so they stay whatever ran before.
+ci() {
+    local cxxflags ldflags
+    cxxflags="$(package_flags CXXFLAGS) $(package_flags CPPFLAGS)"
+    ldflags=$(package_flags LDFLAGS)
+    cmake --preset ci -DCMAKE_CXX_FLAGS="$cxxflags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
+    cmake --build --preset ci
+    ctest --preset ci
 }
 
 build_target() {
@@ -95,7 +119,7 @@ demo)
     ;;
 test)
     need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}"
-    cmake --workflow --preset ci      # build/: everything with -Werror, unit suites
+    ci                                # build-ci/: everything with -Werror and the package's flags, unit suites
     cmake --workflow --preset asan    # build-asan/: unit suites under ASan and UBSan
     cmake --workflow --preset fuzz    # build-fuzz/: each fuzzer on its corpus files
     script build-deb.sh
