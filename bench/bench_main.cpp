@@ -9,7 +9,7 @@
 #include "app/form1.h"
 #include "link/mscomm.h"
 #include "settings/settingsfile.h"
-#include "tools/simtracker.h"
+#include "tests/support/simtracker.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 // without hardware. It creates a pseudo-terminal (or serves a device given
 // with --device), prints the path the program should open, prints each
 // configuration line it receives and answers an IMEI.
-#include "tools/simtracker.h"
+#include "tests/support/simtracker.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // Save can be seen working without hardware. The shipped velmora takes no
 // options; this is a separate program for trying it out.
 #include "app/form1.h"
-#include "tools/simtracker.h"
+#include "tests/support/simtracker.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -1,4 +1,4 @@
-#include "tools/simtracker.h"
+#include "tests/support/simtracker.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
