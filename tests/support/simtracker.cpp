@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/epoll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,7 +26,46 @@ bool makeRaw(int fd)
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+constexpr quint32 TrackerBaud = 115200;
+
+bool asExpected(const LineSettings &s)
+{
+    return SimTracker::notHeardBecause(s).isEmpty() && !s.twoStopBits && s.raw;
+}
+
 }  // namespace
+
+QString LineSettings::describe() const
+{
+    const QString speed = inputBaud == outputBaud ? QString::number(outputBaud)
+                                                  : QStringLiteral("%1/%2").arg(inputBaud).arg(outputBaud);
+    return QStringLiteral("%1 %2%3%4 %5")
+        .arg(speed)
+        .arg(dataBits)
+        .arg(QLatin1Char(parity))
+        .arg(twoStopBits ? 2 : 1)
+        .arg(raw ? QStringLiteral("raw") : QStringLiteral("not raw"));
+}
+
+QString SimTracker::notHeardBecause(const LineSettings &s)
+{
+    if (s.outputBaud != TrackerBaud)
+        return QStringLiteral("sent at %1 baud; the tracker listens at %2")
+            .arg(s.outputBaud)
+            .arg(TrackerBaud);
+    if (s.inputBaud != TrackerBaud) {
+        // The tracker would hear it, but its answer could not be heard: it is
+        // not answered, which the program sees the same way.
+        return QStringLiteral("the program listens at %1 baud; the tracker answers at %2")
+            .arg(s.inputBaud)
+            .arg(TrackerBaud);
+    }
+    if (s.dataBits != 8)
+        return QStringLiteral("sent with %1 data bits; the tracker takes 8").arg(s.dataBits);
+    if (s.parity != 'N')
+        return QStringLiteral("sent with parity %1; the tracker takes none").arg(QLatin1Char(s.parity));
+    return {};
+}
 
 SimTracker::SimTracker(QObject *parent) : QObject(parent) {}
 
@@ -34,21 +74,21 @@ SimTracker::~SimTracker() { closeFds(); }
 bool SimTracker::openPty(QString *error)
 {
     int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || !makeRaw(slave)) {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         if (error)
             *error = systemError();
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
         return false;
     }
+    const QString path = QString::fromLocal8Bit(ttyname(slave));
+    // The program's end is neither held open nor set up: the program finds it
+    // as the system made it and has to set the line itself. The tracker's own
+    // end, the master, has no line settings of its own.
+    ::close(slave);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    keepFd_ = slave;
-    serve(master, QString::fromLocal8Bit(ttyname(slave)));
-    return true;
+    ptyDefaults_ = saveLineState(master);
+    ownPty_ = true;
+    return serve(master, path, error);
 }
 
 bool SimTracker::openDevice(const QString &path, QString *error)
@@ -61,16 +101,29 @@ bool SimTracker::openDevice(const QString &path, QString *error)
             ::close(fd);
         return false;
     }
-    serve(fd, path);
-    return true;
+    ownPty_ = false;
+    return serve(fd, path, error);
 }
 
-void SimTracker::serve(int fd, const QString &devicePath)
+bool SimTracker::serve(int fd, const QString &devicePath, QString *error)
 {
     fd_ = fd;
     devicePath_ = devicePath;
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    // A master whose slave nobody has open reads EIO and polls as hung up for
+    // as long as that lasts; watched edge-triggered, the hang-up is reported
+    // once, and the next event is the program's first bytes or its next close.
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLET;
+    if (epollFd_ < 0 || epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd_, &event) != 0) {
+        if (error)
+            *error = systemError();
+        closeFds();
+        return false;
+    }
+    notifier_ = new QSocketNotifier(epollFd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SimTracker::onReadable);
+    return true;
 }
 
 bool SimTracker::linkAs(const QString &path, QString *error)
@@ -92,46 +145,90 @@ void SimTracker::closeFds()
         ::unlink(linkPath_.toLocal8Bit().constData());
     delete notifier_;
     notifier_ = nullptr;
+    if (epollFd_ >= 0)
+        ::close(epollFd_);
     if (fd_ >= 0)
         ::close(fd_);
-    if (keepFd_ >= 0)
-        ::close(keepFd_);
-    fd_ = keepFd_ = -1;
+    fd_ = epollFd_ = -1;
 }
 
 void SimTracker::vanish() { closeFds(); }
 
 void SimTracker::onReadable()
 {
+    epoll_event events[4];
+    while (epollFd_ >= 0 && epoll_wait(epollFd_, events, 4, 0) > 0) {
+    }
+    readAvailable();
+}
+
+// Edge-triggered: reads until nothing is left, or until a slow reader's pause.
+void SimTracker::readAvailable()
+{
     char chunk[4096];
     const size_t want =
         options_.readChunk > 0 ? qMin(sizeof chunk, size_t(options_.readChunk)) : sizeof chunk;
-    const ssize_t n = ::read(fd_, chunk, want);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
-    if (n <= 0) {
-        // The other end is gone: stop quietly.
-        closeFds();
-        emit closed();
-        return;
+    while (fd_ >= 0 && !readPaused_) {
+        const ssize_t n = ::read(fd_, chunk, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        if (n < 0 && errno == EIO && ownPty_) {
+            noOneConnected();
+            return;
+        }
+        if (n <= 0) {
+            // The other end is gone: stop quietly.
+            closeFds();
+            emit closed();
+            return;
+        }
+        // The settings as these bytes arrive; a line keeps the first that were wrong.
+        LineSettings now;
+        const bool known = ownPty_ && readLineSettings(fd_, &now);
+        if (pending_.isEmpty() || (asExpected(pendingSettings_) && !asExpected(now)))
+            pendingSettings_ = now;
+        if (options_.readPauseMs > 0) {
+            // A slow reader: nothing more is taken until the pause is over.
+            readPaused_ = true;
+            QTimer::singleShot(options_.readPauseMs, this, [this] {
+                readPaused_ = false;
+                readAvailable();
+            });
+        }
+        pending_.append(chunk, n);
+        qsizetype end;
+        while (fd_ >= 0 && (end = pending_.indexOf("\r\n")) >= 0) {
+            ReceivedLine line;
+            line.bytes = pending_.left(end + 2);
+            pending_.remove(0, end + 2);
+            line.settingsKnown = known;
+            line.settings = pendingSettings_;
+            if (known)
+                line.notHeard = notHeardBecause(line.settings);
+            pendingSettings_ = now;  // for the rest of this piece
+            lines_.append(line.bytes);
+            received_.append(line);
+            emit lineReceived(line.bytes);
+            if (line.notHeard.isEmpty())
+                answer(line.bytes);
+            else
+                emit lineGarbled(line.bytes, line.notHeard);
+        }
     }
-    if (options_.readPauseMs > 0) {
-        // A slow reader: nothing more is taken until the pause is over.
-        notifier_->setEnabled(false);
-        QTimer::singleShot(options_.readPauseMs, this, [this] {
-            if (notifier_)
-                notifier_->setEnabled(true);
-        });
-    }
-    pending_.append(chunk, n);
-    qsizetype end;
-    while ((end = pending_.indexOf("\r\n")) >= 0) {
-        const QByteArray line = pending_.left(end + 2);
-        pending_.remove(0, end + 2);
-        lines_.append(line);
-        emit lineReceived(line);
-        answer(line);
-    }
+}
+
+// The program has closed its end. The line goes back to the system's
+// defaults, as a port does that another program has used, so that the next
+// open gets nothing from this one. (A program that opens and sets the line in
+// the microseconds between the hang-up and this call would lose its settings:
+// within one event loop that cannot happen, and across processes it takes a
+// close and an open back to back.)
+void SimTracker::noOneConnected()
+{
+    restoreLineState(fd_, ptyDefaults_);
+    emit portClosed();
 }
 
 QByteArray SimTracker::answerFor(const Options &options, const QByteArray &line)
