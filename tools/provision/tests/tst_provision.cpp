@@ -27,6 +27,7 @@ private slots:
     void oneTracker_data();
     void oneTracker();
     void secondRunAppendsWithoutHeader();
+    void lineAt115200_8N1();
     void refusedSettings_data();
     void refusedSettings();
     void failingFileOrPort_data();
@@ -216,6 +217,18 @@ void TestProvision::secondRunAppendsWithoutHeader()
     QVERIFY(both.startsWith(first));
     QCOMPARE(both.count("time,port,device"), 1);
     QCOMPARE(logRows(path(QStringLiteral("fleet.csv"))).size(), 3);
+}
+
+// The tracker hears 115200 8N1 only, and the port is found at the system's
+// defaults (as another program may leave a real one): the program sets the line.
+void TestProvision::lineAt115200_8N1()
+{
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    const Run r = run({link()});
+    QCOMPARE(tracker->received().size(), 1);
+    QCOMPARE(tracker->received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
+    QCOMPARE(r.status, 0);
 }
 
 void TestProvision::refusedSettings_data()
