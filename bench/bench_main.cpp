@@ -9,7 +9,7 @@
 #include "app/mainwindow.h"
 #include "link/discovery.h"
 #include "settings/settingsfile.h"
-#include "tools/simtracker.h"
+#include "tests/support/simtracker.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -8,8 +8,8 @@
 // unreachable at exit.
 #include "app/mainwindow.h"
 #include "bench/procstatus.h"
-#include "tools/messagecatcher.h"
-#include "tools/simtracker.h"
+#include "tests/support/messagecatcher.h"
+#include "tests/support/simtracker.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -6,7 +6,7 @@
 // ptybench.h alone and do not link QtWidgets.
 
 #include "app/mainwindow.h"
-#include "tools/messagecatcher.h"
+#include "tests/support/messagecatcher.h"
 
 #include "ptybench.h"
 #include "workdir.h"

@@ -5,10 +5,11 @@
 // line (Unix only). Qt Core and the serial layer, no window.
 
 #include "link/portmap.h"
-#include "tools/simtracker.h"
+#include "tests/support/simtracker.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <map>
@@ -19,6 +20,22 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Fails the running test when a line reached the tracker at settings other
+// than 115200 8N1 on a raw line. The pseudo-terminals start at the system's
+// defaults, so this holds only when the program set the line itself.
+inline void checkLineSettings(const SimTracker &tracker)
+{
+    for (const SimTracker::ReceivedLine &line : tracker.received()) {
+        if (line.settingsKnown && line.settings.describe() != QLatin1String("115200 8N1 raw")) {
+            const QString what = QStringLiteral("%1 received %2 at %3")
+                                     .arg(tracker.devicePath(), QString::fromLatin1(line.bytes.trimmed()),
+                                          line.settings.describe());
+            QTest::qFail(qPrintable(what), __FILE__, __LINE__);
+            return;
+        }
+    }
+}
 
 // Simulated trackers on pseudo-terminals, each bound to a COM number by a
 // symbolic link in the bench's own directory, so that a test never opens a
@@ -32,6 +49,14 @@ public:
         QDir(dir.path()).mkpath(QStringLiteral("locks"));
         ports.setLockDirectories({lockDir()});
     }
+    // Every line any test sent through the bench went at the tracker's settings.
+    ~Bench()
+    {
+        for (const auto &[number, tracker] : trackers)
+            checkLineSettings(*tracker);
+    }
+    Bench(const Bench &) = delete;
+    Bench &operator=(const Bench &) = delete;
 
     // Null, with the reason logged, when no pseudo-terminal could be made.
     SimTracker *add(int comNumber)
@@ -78,10 +103,14 @@ struct TrackerThread
     }
     ~TrackerThread()
     {
+        const auto checkAndDelete = [t = tracker] {
+            checkLineSettings(*t);
+            delete t;
+        };
         if (thread.isRunning())
-            QMetaObject::invokeMethod(tracker, [t = tracker] { delete t; }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(tracker, checkAndDelete, Qt::BlockingQueuedConnection);
         else
-            delete tracker;
+            checkAndDelete();
         thread.quit();
         thread.wait();
     }

@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "tools/messagecatcher.h"
+#include "tests/support/messagecatcher.h"
 #include "workdir.h"
 
 #include "components/ipaddressbox.h"

@@ -25,6 +25,7 @@ private slots:
     void lineOfEmptyValues();
     void lineOnTheWire_data();
     void lineOnTheWire();
+    void lineAt115200_8N1();
     void judgement_data();
     void judgement();
     void answerArrivingWhileMessageIsUp();
@@ -149,6 +150,19 @@ void TestSave::lineOnTheWire()
     QCOMPARE(judged(), Judgement::Imei);
     QCOMPARE(tracker->lines().size(), 1);  // sent once, no repeat
     QCOMPARE(form->lastPortNumber(), QStringLiteral("1"));
+}
+
+// The tracker hears 115200 8N1 only, and its pseudo-terminal is back at the
+// system's defaults after every close: each Save sets the line itself.
+void TestSave::lineAt115200_8N1()
+{
+    for (int i = 0; i < 2; ++i) {
+        save();
+        QCOMPARE(judged(), Judgement::Imei);
+    }
+    QCOMPARE(tracker->received().size(), 2);
+    for (const SimTracker::ReceivedLine &line : tracker->received())
+        QCOMPARE(line.settings.describe(), QStringLiteral("115200 8N1 raw"));
 }
 
 void TestSave::judgement_data()

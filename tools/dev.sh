@@ -115,7 +115,7 @@ demo)
     cmake --preset default
     cmake --build --preset demo
     # The settings file is read from and written to the current directory.
-    mkdir -p build/demo && cd build/demo && exec ../tools/velmora-demo
+    mkdir -p build/demo-run && cd build/demo-run && exec ../demo/velmora-demo
     ;;
 test)
     need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}"

@@ -1,4 +1,4 @@
-#include "tools/simtracker.h"
+#include "tests/support/simtracker.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +30,7 @@ private slots:
     void secondRunAppendsWithoutHeader();
     void settingsLookup_data();
     void settingsLookup();
+    void lineAt115200_8N1();
     void refusedSettings_data();
     void refusedSettings();
     void failingFileOrPort_data();
@@ -259,6 +260,18 @@ void TestProvision::secondRunAppendsWithoutHeader()
     QVERIFY(both.startsWith(first));
     QCOMPARE(both.count("Время,Порт,Устройство"), 1);
     QCOMPARE(logRows(path(QStringLiteral("fleet.csv"))).size(), 3);
+}
+
+// The tracker hears 115200 8N1 only, and the port is found at the system's
+// defaults (as another program may leave a real one): the program sets the line.
+void TestProvision::lineAt115200_8N1()
+{
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    const Run r = run({link()});
+    QCOMPARE(tracker->received().size(), 1);
+    QCOMPARE(tracker->received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
+    QCOMPARE(r.status, 0);
 }
 
 void TestProvision::refusedSettings_data()

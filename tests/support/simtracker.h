@@ -5,12 +5,27 @@
 #include <QObject>
 #include <QString>
 
+#include "tests/support/linesettings.h"
+
 class QSocketNotifier;
 
 // Plays the tracker at the far end of a serial line: reads the configuration
 // line up to CR LF and answers with an IMEI, as configured. It serves either
 // a pseudo-terminal of its own (the program opens devicePath()) or a device
-// it is given. Unix only.
+// it is given. Linux only.
+//
+// On its own pseudo-terminal it listens as a tracker's UART does, at 115200
+// 8N1: the program's settings are read as each piece of a line arrives, and a
+// line sent at another speed, with other data bits or with parity is not
+// heard (no answer; lineGarbled says why). Two stop bits are heard (a
+// receiver set for one takes the second for an idle line), and so is a line
+// from a port that is not raw (that harms the program's own reading; output
+// processing shows in the bytes received): both are recorded in received()
+// for the tests to judge. (On a pseudo-terminal Linux keeps 8 data bits and
+// no parity whatever is asked, so there only the speed, the stop bits and
+// rawness can be wrong.) The pseudo-terminal is left at the system's
+// defaults, and put back to them whenever the program closes it, so each open
+// starts as on a port another program has used: nothing is handed out.
 class SimTracker : public QObject
 {
     Q_OBJECT
@@ -41,7 +56,9 @@ public:
 
     // Creates a pseudo-terminal pair; the program's end is devicePath().
     bool openPty(QString *error = nullptr);
-    // Serves an existing device, a real port wired to the program's port.
+    // Serves an existing device, a real port wired to the program's port: its
+    // own end is set to 115200 8N1 raw, the tracker's UART, and the program's
+    // settings cannot be seen from here (a mismatch garbles the bytes themselves).
     bool openDevice(const QString &path, QString *error = nullptr);
 
     // What the program opens: the link when there is one, else the device.
@@ -63,32 +80,63 @@ public:
     // Bytes sent by a flood so far.
     qint64 flooded() const { return flooded_; }
 
-    // Every configuration line received so far, CR LF included.
+    // Every configuration line received so far, CR LF included, heard or not.
     const QList<QByteArray> &lines() const { return lines_; }
+
+    struct ReceivedLine
+    {
+        QByteArray bytes;
+        // False when serving a device: the program's end is out of sight.
+        bool settingsKnown = false;
+        // The program's end as the line arrived; when they changed meanwhile,
+        // the first that were not 115200 8N1 raw.
+        HeardSettings settings;
+        // Why the tracker did not hear it; empty when it did.
+        QString notHeard;
+    };
+    // The same lines with the settings they came at.
+    const QList<ReceivedLine> &received() const { return received_; }
+
+    // Why a tracker at 115200 8N1 would not hear a line sent with these; empty when it would.
+    static QString notHeardBecause(const HeardSettings &settings);
 
     // What an answer of the given kind holds for a received line.
     static QByteArray answerFor(const Options &options, const QByteArray &line);
 
 signals:
+    // Every line, heard or not.
     void lineReceived(const QByteArray &line);
+    // A line that was not heard, and why; no answer follows.
+    void lineGarbled(const QByteArray &line, const QString &reason);
     void answered(const QByteArray &bytes);
     // The other end went away (only seen when serving a device).
     void closed();
+    // Nobody has the pseudo-terminal open (the program closed it, or has not
+    // opened it yet); it is back at the system's defaults.
+    void portClosed();
 
 private:
-    void serve(int fd, const QString &devicePath);
+    bool serve(int fd, const QString &devicePath, QString *error);
     void onReadable();
+    void readAvailable();
+    void noOneConnected();
     void answer(const QByteArray &line);
     void closeFds();
     void flood();
 
     Options options_;
     QString devicePath_;
-    int fd_ = -1;      // the end the tracker reads and writes
-    int keepFd_ = -1;  // the program's end of a pseudo-terminal, held so that it persists between opens
+    int fd_ = -1;  // the end the tracker reads and writes
+    int epollFd_ =
+        -1;  // watches fd_ edge-triggered: a pseudo-terminal nobody has open reports hang-up without end
+    bool ownPty_ = false;
+    bool readPaused_ = false;
+    QByteArray ptyDefaults_;  // the program's end as the system made it
     QSocketNotifier *notifier_ = nullptr;
     QString linkPath_;
     qint64 flooded_ = 0;
     QByteArray pending_;
+    HeardSettings pendingSettings_;  // of the line begun in pending_
     QList<QByteArray> lines_;
+    QList<ReceivedLine> received_;
 };

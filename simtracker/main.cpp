@@ -2,7 +2,7 @@
 // without hardware. It creates a pseudo-terminal (or serves a device given
 // with --device), prints the path the program should open, prints each
 // configuration line it receives and answers an IMEI.
-#include "tools/simtracker.h"
+#include "tests/support/simtracker.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -81,6 +81,9 @@ int main(int argc, char *argv[])
     out << tracker.devicePath() << Qt::endl;
     QObject::connect(&tracker, &SimTracker::lineReceived,
                      [&out](const QByteArray &line) { out << "received: " << printable(line) << Qt::endl; });
+    QObject::connect(&tracker, &SimTracker::lineGarbled, [&out](const QByteArray &, const QString &reason) {
+        out << "not heard: " << reason << Qt::endl;
+    });
     QObject::connect(&tracker, &SimTracker::answered, [&out](const QByteArray &bytes) {
         out << "answered: " << printable(bytes) << Qt::endl;
     });

@@ -1,0 +1,54 @@
+// termios2 (TCGETS2) reports any speed as a number, which <termios.h> cannot;
+// <asm/termbits.h> defines a struct termios of its own, so it stays in this
+// file and <termios.h> stays out.
+#include "tests/support/linesettings.h"
+
+#include <asm/termbits.h>
+#include <cstring>
+#include <sys/ioctl.h>
+
+bool readLineSettings(int masterFd, HeardSettings *out)
+{
+    termios2 t{};
+    if (::ioctl(masterFd, TCGETS2, &t) != 0)
+        return false;
+    out->outputBaud = t.c_ospeed;
+    // Linux reports an input speed of 0 for "the same as the output".
+    out->inputBaud = t.c_ispeed != 0 ? t.c_ispeed : t.c_ospeed;
+    switch (t.c_cflag & CSIZE) {
+    case CS5:
+        out->dataBits = 5;
+        break;
+    case CS6:
+        out->dataBits = 6;
+        break;
+    case CS7:
+        out->dataBits = 7;
+        break;
+    default:
+        out->dataBits = 8;
+        break;
+    }
+    out->parity = (t.c_cflag & PARENB) == 0 ? 'N' : (t.c_cflag & PARODD) != 0 ? 'O' : 'E';
+    out->twoStopBits = (t.c_cflag & CSTOPB) != 0;
+    out->raw = (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_oflag & OPOST) == 0
+               && (t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON)) == 0;
+    return true;
+}
+
+QByteArray saveLineState(int masterFd)
+{
+    termios2 t{};
+    if (::ioctl(masterFd, TCGETS2, &t) != 0)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(&t), sizeof t);
+}
+
+bool restoreLineState(int masterFd, const QByteArray &state)
+{
+    termios2 t{};
+    if (state.size() != qsizetype(sizeof t))
+        return false;
+    std::memcpy(&t, state.constData(), sizeof t);
+    return ::ioctl(masterFd, TCSETS2, &t) == 0;
+}

@@ -1,0 +1,287 @@
+#include "tests/support/simtracker.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/epoll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+bool makeRaw(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    cfmakeraw(&t);
+    cfsetispeed(&t, B115200);
+    cfsetospeed(&t, B115200);
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+constexpr quint32 TrackerBaud = 115200;
+
+bool asExpected(const HeardSettings &s)
+{
+    return SimTracker::notHeardBecause(s).isEmpty() && !s.twoStopBits && s.raw;
+}
+
+}  // namespace
+
+QString HeardSettings::describe() const
+{
+    const QString speed = inputBaud == outputBaud ? QString::number(outputBaud)
+                                                  : QStringLiteral("%1/%2").arg(inputBaud).arg(outputBaud);
+    return QStringLiteral("%1 %2%3%4 %5")
+        .arg(speed)
+        .arg(dataBits)
+        .arg(QLatin1Char(parity))
+        .arg(twoStopBits ? 2 : 1)
+        .arg(raw ? QStringLiteral("raw") : QStringLiteral("not raw"));
+}
+
+QString SimTracker::notHeardBecause(const HeardSettings &s)
+{
+    if (s.outputBaud != TrackerBaud)
+        return QStringLiteral("sent at %1 baud; the tracker listens at %2")
+            .arg(s.outputBaud)
+            .arg(TrackerBaud);
+    if (s.inputBaud != TrackerBaud) {
+        // The tracker would hear it, but its answer could not be heard: it is
+        // not answered, which the program sees the same way.
+        return QStringLiteral("the program listens at %1 baud; the tracker answers at %2")
+            .arg(s.inputBaud)
+            .arg(TrackerBaud);
+    }
+    if (s.dataBits != 8)
+        return QStringLiteral("sent with %1 data bits; the tracker takes 8").arg(s.dataBits);
+    if (s.parity != 'N')
+        return QStringLiteral("sent with parity %1; the tracker takes none").arg(QLatin1Char(s.parity));
+    return {};
+}
+
+SimTracker::SimTracker(QObject *parent) : QObject(parent) {}
+
+SimTracker::~SimTracker() { closeFds(); }
+
+bool SimTracker::openPty(QString *error)
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        if (error)
+            *error = systemError();
+        return false;
+    }
+    const QString path = QString::fromLocal8Bit(ttyname(slave));
+    // The program's end is neither held open nor set up: the program finds it
+    // as the system made it and has to set the line itself. The tracker's own
+    // end, the master, has no line settings of its own.
+    ::close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    ptyDefaults_ = saveLineState(master);
+    ownPty_ = true;
+    return serve(master, path, error);
+}
+
+bool SimTracker::openDevice(const QString &path, QString *error)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || !makeRaw(fd)) {
+        if (error)
+            *error = systemError();
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ownPty_ = false;
+    return serve(fd, path, error);
+}
+
+bool SimTracker::serve(int fd, const QString &devicePath, QString *error)
+{
+    fd_ = fd;
+    devicePath_ = devicePath;
+    // A master whose slave nobody has open reads EIO and polls as hung up for
+    // as long as that lasts; watched edge-triggered, the hang-up is reported
+    // once, and the next event is the program's first bytes or its next close.
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLET;
+    if (epollFd_ < 0 || epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd_, &event) != 0) {
+        if (error)
+            *error = systemError();
+        closeFds();
+        return false;
+    }
+    notifier_ = new QSocketNotifier(epollFd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SimTracker::onReadable);
+    return true;
+}
+
+bool SimTracker::linkAs(const QString &path, QString *error)
+{
+    const QByteArray link = path.toLocal8Bit();
+    ::unlink(link.constData());
+    if (::symlink(devicePath_.toLocal8Bit().constData(), link.constData()) != 0) {
+        if (error)
+            *error = systemError();
+        return false;
+    }
+    linkPath_ = path;
+    return true;
+}
+
+void SimTracker::closeFds()
+{
+    if (!linkPath_.isEmpty())
+        ::unlink(linkPath_.toLocal8Bit().constData());
+    delete notifier_;
+    notifier_ = nullptr;
+    if (epollFd_ >= 0)
+        ::close(epollFd_);
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = epollFd_ = -1;
+}
+
+void SimTracker::vanish() { closeFds(); }
+
+void SimTracker::onReadable()
+{
+    epoll_event events[4];
+    while (epollFd_ >= 0 && epoll_wait(epollFd_, events, 4, 0) > 0) {
+    }
+    readAvailable();
+}
+
+// Edge-triggered: reads until nothing is left, or until a slow reader's pause.
+void SimTracker::readAvailable()
+{
+    char chunk[4096];
+    const size_t want =
+        options_.readChunk > 0 ? qMin(sizeof chunk, size_t(options_.readChunk)) : sizeof chunk;
+    while (fd_ >= 0 && !readPaused_) {
+        const ssize_t n = ::read(fd_, chunk, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        if (n < 0 && errno == EIO && ownPty_) {
+            noOneConnected();
+            return;
+        }
+        if (n <= 0) {
+            // The other end is gone: stop quietly.
+            closeFds();
+            emit closed();
+            return;
+        }
+        // The settings as these bytes arrive; a line keeps the first that were wrong.
+        HeardSettings now;
+        const bool known = ownPty_ && readLineSettings(fd_, &now);
+        if (pending_.isEmpty() || (asExpected(pendingSettings_) && !asExpected(now)))
+            pendingSettings_ = now;
+        if (options_.readPauseMs > 0) {
+            // A slow reader: nothing more is taken until the pause is over.
+            readPaused_ = true;
+            QTimer::singleShot(options_.readPauseMs, this, [this] {
+                readPaused_ = false;
+                readAvailable();
+            });
+        }
+        pending_.append(chunk, n);
+        qsizetype end;
+        while (fd_ >= 0 && (end = pending_.indexOf("\r\n")) >= 0) {
+            ReceivedLine line;
+            line.bytes = pending_.left(end + 2);
+            pending_.remove(0, end + 2);
+            line.settingsKnown = known;
+            line.settings = pendingSettings_;
+            if (known)
+                line.notHeard = notHeardBecause(line.settings);
+            pendingSettings_ = now;  // for the rest of this piece
+            lines_.append(line.bytes);
+            received_.append(line);
+            emit lineReceived(line.bytes);
+            if (line.notHeard.isEmpty())
+                answer(line.bytes);
+            else
+                emit lineGarbled(line.bytes, line.notHeard);
+        }
+    }
+}
+
+// The program has closed its end. The line goes back to the system's
+// defaults, as a port does that another program has used, so that the next
+// open gets nothing from this one. (A program that opens and sets the line in
+// the microseconds between the hang-up and this call would lose its settings:
+// within one event loop that cannot happen, and across processes it takes a
+// close and an open back to back.)
+void SimTracker::noOneConnected()
+{
+    restoreLineState(fd_, ptyDefaults_);
+    emit portClosed();
+}
+
+QByteArray SimTracker::answerFor(const Options &options, const QByteArray &line)
+{
+    switch (options.reply) {
+    case Reply::Imei:
+    case Reply::Flood:
+        return options.imei;
+    case Reply::ImeiCrLf:
+        return options.imei + "\r\n";
+    case Reply::Echo:
+        return line;
+    case Reply::Garbage:
+        return QByteArray("\xff\x00\x13\x7f\xfe\x80?", 7);
+    case Reply::Silence:
+        break;
+    }
+    return {};
+}
+
+void SimTracker::answer(const QByteArray &line)
+{
+    const QByteArray bytes = answerFor(options_, line);
+    if (bytes.isEmpty())
+        return;
+    const int pieces = qBound(1, options_.pieces, int(bytes.size()));
+    const qsizetype step = (bytes.size() + pieces - 1) / pieces;
+    for (int i = 0; i < pieces; ++i) {
+        const QByteArray piece = bytes.mid(i * step, step);
+        if (piece.isEmpty())
+            break;
+        const int at = options_.delayMs + i * options_.pauseMs;
+        QTimer::singleShot(at, Qt::PreciseTimer, this, [this, piece, last = i == pieces - 1, bytes] {
+            if (fd_ < 0)
+                return;
+            if (::write(fd_, piece.constData(), size_t(piece.size())) != piece.size())
+                return;
+            if (last)
+                emit answered(bytes);
+            if (last && options_.reply == Reply::Flood)
+                flood();
+        });
+    }
+}
+
+void SimTracker::flood()
+{
+    if (fd_ < 0)
+        return;
+    static const QByteArray chunk(4096, '7');
+    const ssize_t n = ::write(fd_, chunk.constData(), size_t(chunk.size()));
+    if (n > 0)
+        flooded_ += n;
+    // Again as soon as the line takes more, until the device goes.
+    QTimer::singleShot(n > 0 ? 0 : 1, this, &SimTracker::flood);
+}

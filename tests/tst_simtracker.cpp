@@ -1,0 +1,146 @@
+#include "tests/support/simtracker.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+// The simulated tracker listens like a tracker's UART: the tests of the
+// program trust it to refuse a line at the wrong settings and to hand out no
+// settings of its own. Here the test itself plays the program on the
+// pseudo-terminal and sets the line as a program would.
+class TestSimTracker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void heardAtTheTrackersSettingsOnly_data();
+    void heardAtTheTrackersSettingsOnly();
+    void eachOpenStartsAtTheSystemsDefaults();
+
+private:
+    int openProgramEnd()
+    {
+        return ::open(QFile::encodeName(tracker->devicePath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    std::unique_ptr<SimTracker> tracker;
+};
+
+void TestSimTracker::init()
+{
+    tracker = std::make_unique<SimTracker>();
+    QVERIFY(tracker->openPty());
+}
+
+void TestSimTracker::cleanup() { tracker.reset(); }
+
+void TestSimTracker::heardAtTheTrackersSettingsOnly_data()
+{
+    QTest::addColumn<int>("inSpeed");
+    QTest::addColumn<int>("outSpeed");
+    QTest::addColumn<int>("size");    // CS5 to CS8
+    QTest::addColumn<int>("cflags");  // PARENB, PARODD, CSTOPB added
+    QTest::addColumn<int>("lflags");  // left on, as a program that does not make the line raw
+    QTest::addColumn<QString>("described");
+    QTest::addColumn<QString>("notHeard");  // part of the reason; empty: heard and answered
+
+    // clang-format off
+    QTest::newRow("115200 8N1 raw") << int(B115200) << int(B115200) << int(CS8) << 0 << 0 << "115200 8N1 raw" << "";
+    QTest::newRow("9600, QSerialPort's default") << int(B9600) << int(B9600) << int(CS8) << 0 << 0 << "9600 8N1 raw" << "sent at 9600 baud";
+    QTest::newRow("38400, a pseudo-terminal's default") << int(B38400) << int(B38400) << int(CS8) << 0 << 0 << "38400 8N1 raw" << "sent at 38400 baud";
+    // Linux keeps a pseudo-terminal at 8 data bits without parity whatever
+    // is asked, so 7 bits or parity cannot be tried here; glibc sets one
+    // speed for both directions, so neither can a split speed.
+    QTest::newRow("7E1 asked: the pseudo-terminal keeps 8N1") << int(B115200) << int(B115200) << int(CS7) << int(PARENB) << 0 << "115200 8N1 raw" << "";
+    // A receiver set for one stop bit takes the second for an idle line.
+    QTest::newRow("two stop bits: heard") << int(B115200) << int(B115200) << int(CS8) << int(CSTOPB) << 0 << "115200 8N2 raw" << "";
+    // Line editing harms the program's reading, not the tracker's.
+    QTest::newRow("canonical with echo: heard") << int(B115200) << int(B115200) << int(CS8) << 0 << int(ICANON | ECHO | ISIG) << "115200 8N1 not raw" << "";
+    // clang-format on
+}
+
+void TestSimTracker::heardAtTheTrackersSettingsOnly()
+{
+    QFETCH(int, inSpeed);
+    QFETCH(int, outSpeed);
+    QFETCH(int, size);
+    QFETCH(int, cflags);
+    QFETCH(int, lflags);
+    QFETCH(QString, described);
+    QFETCH(QString, notHeard);
+
+    const int fd = openProgramEnd();
+    QVERIFY(fd >= 0);
+    termios t{};
+    QCOMPARE(::tcgetattr(fd, &t), 0);
+    ::cfmakeraw(&t);
+    t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB)) | tcflag_t(size) | tcflag_t(cflags);
+    t.c_lflag |= tcflag_t(lflags);
+    ::cfsetispeed(&t, speed_t(inSpeed));
+    ::cfsetospeed(&t, speed_t(outSpeed));
+    QCOMPARE(::tcsetattr(fd, TCSANOW, &t), 0);
+
+    QSignalSpy garbled(tracker.get(), &SimTracker::lineGarbled);
+    QSignalSpy answered(tracker.get(), &SimTracker::answered);
+    QCOMPARE(::write(fd, "!1,2,3,a,b,7,c,d\r\n", 18), 18);
+    // Then, as a sentinel, a line the tracker hears in any case.
+    QTRY_COMPARE_WITH_TIMEOUT(tracker->received().size(), 1, 5000);
+    ::cfmakeraw(&t);
+    t.c_cflag &= ~(PARENB | CSTOPB);
+    ::cfsetspeed(&t, B115200);
+    QCOMPARE(::tcsetattr(fd, TCSANOW, &t), 0);
+    QCOMPARE(::write(fd, "!sentinel\r\n", 11), 11);
+    QTRY_COMPARE_WITH_TIMEOUT(tracker->received().size(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty() && answered.constLast().at(0) == tracker->options().imei,
+                             5000);
+    ::close(fd);
+
+    const SimTracker::ReceivedLine line = tracker->received().at(0);
+    QCOMPARE(line.bytes, QByteArray("!1,2,3,a,b,7,c,d\r\n"));
+    QVERIFY(line.settingsKnown);
+    QCOMPARE(line.settings.describe(), described);
+    QVERIFY2(notHeard.isEmpty() ? line.notHeard.isEmpty() : line.notHeard.contains(notHeard),
+             qPrintable(line.notHeard));
+    QCOMPARE(garbled.size(), notHeard.isEmpty() ? 0 : 1);
+    QCOMPARE(answered.size(), notHeard.isEmpty() ? 2 : 1);  // the sentinel's, and the line's when heard
+    QCOMPARE(tracker->lines().size(), 2);                   // heard or not, every line is kept
+}
+
+// A port that another program left set up must not make a program look right:
+// whatever one open set, the next one finds the system's defaults.
+void TestSimTracker::eachOpenStartsAtTheSystemsDefaults()
+{
+    int fd = openProgramEnd();
+    QVERIFY(fd >= 0);
+    termios defaults{};
+    QCOMPARE(::tcgetattr(fd, &defaults), 0);
+    QVERIFY(::cfgetospeed(&defaults) != B115200);
+    QVERIFY(defaults.c_lflag & ICANON);
+
+    termios t = defaults;
+    ::cfmakeraw(&t);
+    ::cfsetspeed(&t, B115200);
+    QCOMPARE(::tcsetattr(fd, TCSANOW, &t), 0);
+    QSignalSpy closed(tracker.get(), &SimTracker::portClosed);
+    ::close(fd);
+    QVERIFY(closed.wait(5000));
+
+    fd = openProgramEnd();
+    QVERIFY(fd >= 0);
+    termios again{};
+    QCOMPARE(::tcgetattr(fd, &again), 0);
+    ::close(fd);
+    QCOMPARE(::cfgetospeed(&again), ::cfgetospeed(&defaults));
+    QCOMPARE(again.c_lflag, defaults.c_lflag);
+    QCOMPARE(again.c_iflag, defaults.c_iflag);
+    QCOMPARE(again.c_oflag, defaults.c_oflag);
+    QCOMPARE(again.c_cflag, defaults.c_cflag);
+}
+
+QTEST_GUILESS_MAIN(TestSimTracker)
+#include "tst_simtracker.moc"
