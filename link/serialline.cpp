@@ -49,8 +49,13 @@ bool SerialLine::isOpen() const { return port_.isOpen(); }
 
 void SerialLine::close()
 {
-    if (port_.isOpen())
-        port_.close();
+    if (!port_.isOpen())
+        return;
+    // Qt 6 puts back on close the settings it found at open, at once, and
+    // offers no way to keep ours: whatever of the line is still on its way
+    // would go out at the other speed. Let it leave first.
+    drainOutput();
+    port_.close();
 }
 
 PortStatus SerialLine::open(const QString &device, const LineSettings &settings, const QStringList &lockDirectories)

@@ -93,6 +93,8 @@ private:
     // The platform's part, in serialline_<platform>.cpp.
     PortStatus openDevice(const QString &device, const QStringList &lockDirectories);
     WriteResult writeDevice(const QByteArray &bytes, int msecs);
+    // Waits, for a bounded time, until what was written has left the port.
+    void drainOutput();
 
     QSerialPort port_;
     quint64 openCount_ = 0;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
@@ -167,4 +168,20 @@ SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int mse
     }
     result.ok = true;
     return result;
+}
+
+void SerialLine::drainOutput()
+{
+    // tcdrain() alone could wait for ever on a device that takes nothing
+    // more; the queue is watched instead, for at most the time a full system
+    // buffer takes at the tracker's speed, and tcdrain() is left the last bytes.
+    const int fd = int(port_.handle());
+    const QDeadlineTimer deadline(1000, Qt::PreciseTimer);
+    int queued = 0;
+    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired()) {
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 0, 5);
+    }
+    if (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued == 0)
+        ::tcdrain(fd);
 }

@@ -63,3 +63,8 @@ SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int mse
                                         : QStringLiteral("порт закрыт");
     return result;
 }
+
+void SerialLine::drainOutput()
+{
+    // write() returns once Windows has taken every byte; the driver sends them at the line's settings.
+}

@@ -738,7 +738,11 @@ void TestSave::exitWithUnwritableFile()
 {
     form->show();
     QVERIFY(QDir(dir->path()).mkdir("Quorvel.ini"));  // taken after start-up read nothing
+    QSignalSpy lines(tracker, &SimTracker::lineReceived);
     save();
+    // On the wire before Exit: the simulated tracker reads the line's settings
+    // only when it takes the bytes, and the port is closed by then.
+    QVERIFY(lines.wait(5000));
     form->findChild<QPushButton *>(QStringLiteral("exitButton"))->click();
     QCOMPARE(messages->seen.size(), 1);
     QVERIFY(messages->seen.at(0).text.contains(QStringLiteral("Quorvel.ini")));

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <termios.h>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -137,6 +139,13 @@ private:
     {
         static const QByteArray sentinel = "sentinel\r\n";
         const int fd = ::open(QFile::encodeName(tracker->ptyPath()).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        // Raw, or the system's defaults on a fresh open would turn its LF into CR LF.
+        termios t{};
+        if (fd >= 0 && ::tcgetattr(fd, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::cfsetspeed(&t, B115200);
+            ::tcsetattr(fd, TCSANOW, &t);
+        }
         if (fd < 0 || ::write(fd, sentinel.constData(), size_t(sentinel.size())) != sentinel.size()) {
             qWarning("cannot write the sentinel");
             if (fd >= 0)
@@ -268,7 +277,7 @@ void TestProvision::lineAt115200_8N1()
 {
     SimTracker *tracker = plug({});
     QVERIFY(tracker);
-    const Run r = run({link()});
+    const Run r = run({QStringLiteral("--defaults"), link()});
     QCOMPARE(tracker->received().size(), 1);
     QCOMPARE(tracker->received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
     QCOMPARE(r.status, 0);
