@@ -135,14 +135,14 @@ void MainWindow::bindEditingRules()
 {
     // In the order start-up fills the boxes.
     boxes_ = {{
-        {ui_->phone1Box, &TrackerSettings::PhoneNum1, "#1", Rule::WithoutLeadingBlanks},
-        {ui_->phone2Box, &TrackerSettings::PhoneNum2, "#2", Rule::WithoutLeadingBlanks},
-        {ui_->phone3Box, &TrackerSettings::PhoneNum3, "#3", Rule::WithoutLeadingBlanks},
-        {ui_->apnBox, &TrackerSettings::GPRSAPN, "APN", Rule::ValueWithoutLeadingBlanks},
-        {ui_->loginBox, &TrackerSettings::GPRSlogin, "Login", Rule::ValueWithoutLeadingBlanks},
-        {ui_->passwordBox, &TrackerSettings::GPRSpassword, "Password", Rule::ValueWithoutLeadingBlanks},
-        {ui_->serverAddressBox, &TrackerSettings::IPadres, "Server", Rule::WithoutLeadingBlanks},
-        {ui_->serverPortBox, &TrackerSettings::MyPort, "port", Rule::Port},
+        {ui_->phone1Box, &TrackerSettings::PhoneNum1, Rule::WithoutLeadingBlanks},
+        {ui_->phone2Box, &TrackerSettings::PhoneNum2, Rule::WithoutLeadingBlanks},
+        {ui_->phone3Box, &TrackerSettings::PhoneNum3, Rule::WithoutLeadingBlanks},
+        {ui_->apnBox, &TrackerSettings::GPRSAPN, Rule::ValueWithoutLeadingBlanks},
+        {ui_->loginBox, &TrackerSettings::GPRSlogin, Rule::ValueWithoutLeadingBlanks},
+        {ui_->passwordBox, &TrackerSettings::GPRSpassword, Rule::ValueWithoutLeadingBlanks},
+        {ui_->serverAddressBox, &TrackerSettings::IPadres, Rule::WithoutLeadingBlanks},
+        {ui_->serverPortBox, &TrackerSettings::MyPort, Rule::Port},
     }};
     for (const BoxRule &b : boxes_) {
         connect(b.box, &QLineEdit::textChanged, this, [this, b](const QString &text) {
@@ -242,14 +242,16 @@ void MainWindow::onSaveClicked()
     // 1 to 65535 is one the tracker cannot use: refuse, send nothing.
     if (const TrackerLine::Unsendable unsendable = TrackerLine::unsendableValue(values_)) {
         const BoxRule &b = boxOf(unsendable.value);
-        tell(unsendable.why == TrackerLine::Unsendable::Why::PortOutOfRange
-                 ? QStringLiteral("Поле «%1» должно содержать номер порта сервера от 1 до %2. Исправьте поле; "
-                                  "ничего не отправлено.")
-                       .arg(QLatin1String(b.name))
-                       .arg(TrackerLine::HighestServerPort)
-                 : QStringLiteral("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
-                                  "значения не на своих местах. Исправьте поле; ничего не отправлено.")
-                       .arg(QLatin1String(b.name)));
+        const QString name = TrackerSettings::labelOf(unsendable.value);
+        tell(
+            unsendable.why == TrackerLine::Unsendable::Why::PortOutOfRange
+                ? QStringLiteral("Поле «%1» должно содержать номер порта сервера от 1 до %2. Исправьте поле; "
+                                 "ничего не отправлено.")
+                      .arg(name)
+                      .arg(TrackerLine::HighestServerPort)
+                : QStringLiteral("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
+                                 "значения не на своих местах. Исправьте поле; ничего не отправлено.")
+                      .arg(name));
         b.box->setFocus();
         return;
     }

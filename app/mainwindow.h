@@ -102,7 +102,8 @@ private:
 
     void tell(const QString &text);
 
-    // Each edit box with the value it edits, its name in messages and its rule.
+    // Each edit box with the value it edits and its rule; messages name it by
+    // the value's label in the one table of the eight values.
     enum class Rule {
         WithoutLeadingBlanks,       // value and box lose leading blanks
         ValueWithoutLeadingBlanks,  // the value loses them, the box keeps showing them
@@ -112,7 +113,6 @@ private:
     {
         QLineEdit *box;
         TrackerSettings::Field value;
-        const char *name;
         Rule rule;
     };
     const BoxRule &boxOf(TrackerSettings::Field value) const;

@@ -1,5 +1,7 @@
 #include "link/serialline.h"
 
+#include "settings/systemerror.h"
+
 #include <QMetaObject>
 
 QString LineSettings::describe() const
@@ -58,7 +60,8 @@ void SerialLine::close()
     port_.close();
 }
 
-PortStatus SerialLine::open(const QString &device, const LineSettings &settings, const QStringList &lockDirectories)
+PortStatus SerialLine::open(const QString &device, const LineSettings &settings,
+                            const QStringList &lockDirectories)
 {
     close();
     // QSerialPort applies these on open, with its raw mode; they are read back below.
@@ -108,9 +111,10 @@ void SerialLine::onPortError(QSerialPort::SerialPortError error)
     // A device that went away (a pulled USB adapter, a closed pseudo-terminal)
     // raises errors without end while it stays open: close it. The close is
     // queued because QSerialPort reports errors from inside its own handlers.
-    const QString reason = error == QSerialPort::ResourceError
-                               ? QStringLiteral("устройство отключено или не отвечает")
-                               : QStringLiteral("ошибка порта (%1)").arg(port_.errorString());
+    const QString reason =
+        error == QSerialPort::ResourceError
+            ? QStringLiteral("устройство отключено или не отвечает")
+            : QStringLiteral("ошибка порта (%1)").arg(SystemError::fromSystemText(port_.errorString()));
     const quint64 failedOpen = openCount_;
     QMetaObject::invokeMethod(
         this,

@@ -33,8 +33,8 @@ struct LineSettings
 
     friend bool operator==(const LineSettings &a, const LineSettings &b)
     {
-        return a.baud == b.baud && a.dataBits == b.dataBits && a.parity == b.parity && a.stopBits == b.stopBits
-               && a.raw == b.raw;
+        return a.baud == b.baud && a.dataBits == b.dataBits && a.parity == b.parity
+               && a.stopBits == b.stopBits && a.raw == b.raw;
     }
     friend bool operator!=(const LineSettings &a, const LineSettings &b) { return !(a == b); }
 };

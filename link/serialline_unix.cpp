@@ -2,12 +2,13 @@
 // read back, writes straight to the descriptor.
 #include "link/serialline.h"
 
+#include "settings/systemerror.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/file.h>
@@ -16,21 +17,34 @@
 
 namespace {
 
-QString systemError(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
+QString systemError(int errnum, SystemError::When when = SystemError::When::WhileOpen)
+{
+    return SystemError::describe(errnum, when);
+}
 
 qint32 baudOf(speed_t speed)
 {
     switch (speed) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    default: return 0;  // another speed: not the tracker's
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    default:
+        return 0;  // another speed: not the tracker's
     }
 }
 
@@ -41,7 +55,7 @@ PortStatus SerialLine::openDevice(const QString &device, const QStringList &lock
     PortStatus status;
     if (!QFileInfo::exists(device)) {
         status.kind = PortStatus::Kind::Missing;
-        status.reason = systemError(ENOENT);
+        status.reason = systemError(ENOENT, SystemError::When::Opening);
         return status;
     }
     // QSerialPort's own lock (a QLockFile) takes a lock file of another format,
@@ -67,7 +81,7 @@ PortStatus SerialLine::openDevice(const QString &device, const QStringList &lock
             // exclusive mode stops it: only a refused access is a permission matter.
             if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0) {
                 status.kind = PortStatus::Kind::NoPermission;
-                status.reason = systemError(errno);
+                status.reason = systemError(errno, SystemError::When::Opening);
                 break;
             }
             status.kind = PortStatus::Kind::InUse;
@@ -102,8 +116,9 @@ std::optional<LineSettings> SerialLine::currentSettings(QString *error) const
     termios t{};
     if (!port_.isOpen() || ::tcgetattr(int(port_.handle()), &t) != 0) {
         if (error)
-            *error = port_.isOpen() ? QStringLiteral("параметры линии не читаются (%1)").arg(systemError(errno))
-                                    : QStringLiteral("порт закрыт");
+            *error = port_.isOpen()
+                         ? QStringLiteral("параметры линии не читаются (%1)").arg(systemError(errno))
+                         : QStringLiteral("порт закрыт");
         return std::nullopt;
     }
     LineSettings s;
@@ -112,12 +127,20 @@ std::optional<LineSettings> SerialLine::currentSettings(QString *error) const
     // An input speed of 0 means "as the output" (POSIX).
     s.baud = (in == out || ::cfgetispeed(&t) == B0) ? out : 0;
     switch (t.c_cflag & CSIZE) {
-    case CS5: s.dataBits = 5; break;
-    case CS6: s.dataBits = 6; break;
-    case CS7: s.dataBits = 7; break;
-    default: s.dataBits = 8; break;
+    case CS5:
+        s.dataBits = 5;
+        break;
+    case CS6:
+        s.dataBits = 6;
+        break;
+    case CS7:
+        s.dataBits = 7;
+        break;
+    default:
+        s.dataBits = 8;
+        break;
     }
-    s.parity = !(t.c_cflag & PARENB) ? LineSettings::Parity::None
+    s.parity = !(t.c_cflag & PARENB)  ? LineSettings::Parity::None
                : (t.c_cflag & PARODD) ? LineSettings::Parity::Odd
                                       : LineSettings::Parity::Even;
     s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;

@@ -59,8 +59,9 @@ SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int mse
     result.sent = port_.isOpen() ? bytes.size() - port_.bytesToWrite() : 0;
     result.ok = port_.isOpen() && port_.bytesToWrite() == 0;
     if (!result.ok)
-        result.failure = port_.isOpen() ? QStringLiteral("устройство не приняло остальное за %1 мс").arg(msecs)
-                                        : QStringLiteral("порт закрыт");
+        result.failure = port_.isOpen()
+                             ? QStringLiteral("устройство не приняло остальное за %1 мс").arg(msecs)
+                             : QStringLiteral("порт закрыт");
     return result;
 }
 

@@ -37,7 +37,8 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
     start(ports.entry(comNumber).device, values, ports.lockDirectories());
 }
 
-void TrackerSave::start(const QString &device, const TrackerSettings &values, const QStringList &lockDirectories)
+void TrackerSave::start(const QString &device, const TrackerSettings &values,
+                        const QStringList &lockDirectories)
 {
     cancel();
     ++started_;

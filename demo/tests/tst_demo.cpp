@@ -1,0 +1,40 @@
+#include "demo/demo.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The demo's Save reaches its tracker as a real line would: at 115200 8N1,
+// answered, and told on its output.
+class TestDemo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveReachesTheTracker();
+};
+
+void TestDemo::saveReachesTheTracker()
+{
+    QTemporaryDir dir;  // the window reads and writes Quorvel.ini in the working directory
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QString text;
+    QTextStream out(&text);
+    QString error;
+    const std::unique_ptr<Demo> demo = Demo::create(out, &error);
+    QVERIFY2(demo, qPrintable(error));
+
+    QSignalSpy judged(&demo->window(), &MainWindow::replyJudged);
+    demo->window().findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+    QVERIFY(judged.wait(10000));
+    QCOMPARE(judged.at(0).at(0).toBool(), true);
+    QCOMPARE(demo->tracker().received().size(), 1);
+    QCOMPARE(demo->tracker().received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
+    QVERIFY2(text.contains(QStringLiteral("tracker received: !")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("tracker answered: ")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("did not hear")), qPrintable(text));
+}
+
+QTEST_MAIN(TestDemo)
+#include "tst_demo.moc"
