@@ -135,14 +135,14 @@ void MainWindow::bindEditingRules()
 {
     // In the order start-up fills the boxes.
     boxes_ = {{
-        {ui_->phone1Box, &TrackerSettings::PhoneNum1, Rule::WithoutLeadingBlanks},
-        {ui_->phone2Box, &TrackerSettings::PhoneNum2, Rule::WithoutLeadingBlanks},
-        {ui_->phone3Box, &TrackerSettings::PhoneNum3, Rule::WithoutLeadingBlanks},
-        {ui_->apnBox, &TrackerSettings::GPRSAPN, Rule::ValueWithoutLeadingBlanks},
-        {ui_->loginBox, &TrackerSettings::GPRSlogin, Rule::ValueWithoutLeadingBlanks},
-        {ui_->passwordBox, &TrackerSettings::GPRSpassword, Rule::ValueWithoutLeadingBlanks},
-        {ui_->serverAddressBox, &TrackerSettings::IPadres, Rule::WithoutLeadingBlanks},
-        {ui_->serverPortBox, &TrackerSettings::MyPort, Rule::Port},
+        {ui_->phone1Box, &TrackerSettings::phone1, Rule::WithoutLeadingBlanks},
+        {ui_->phone2Box, &TrackerSettings::phone2, Rule::WithoutLeadingBlanks},
+        {ui_->phone3Box, &TrackerSettings::phone3, Rule::WithoutLeadingBlanks},
+        {ui_->apnBox, &TrackerSettings::apn, Rule::ValueWithoutLeadingBlanks},
+        {ui_->loginBox, &TrackerSettings::login, Rule::ValueWithoutLeadingBlanks},
+        {ui_->passwordBox, &TrackerSettings::password, Rule::ValueWithoutLeadingBlanks},
+        {ui_->serverAddressBox, &TrackerSettings::serverAddress, Rule::WithoutLeadingBlanks},
+        {ui_->serverPortBox, &TrackerSettings::serverPort, Rule::Port},
     }};
     for (const BoxRule &b : boxes_) {
         connect(b.box, &QLineEdit::textChanged, this, [this, b](const QString &text) {

@@ -56,7 +56,7 @@ Unsendable unsendableValue(const TrackerSettings &values)
         if (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\r'))
             || value.contains(QLatin1Char('\n')))
             return {f.value, Unsendable::Why::CommaOrLineBreak};
-        if (f.value == &TrackerSettings::MyPort && !isServerPort(value))
+        if (f.value == &TrackerSettings::serverPort && !isServerPort(value))
             return {f.value, Unsendable::Why::PortOutOfRange};
     }
     return {};

@@ -169,8 +169,8 @@ QList<QByteArray> FleetLog::fields(const Row &row)
 {
     TrackerSettings shown = row.values;
     // An empty password stays visibly empty; any other is hidden.
-    if (!shown.GPRSpassword.isEmpty())
-        shown.GPRSpassword = QStringLiteral("***");
+    if (!shown.password.isEmpty())
+        shown.password = QStringLiteral("***");
     // The IMEI and the values as bytes, as they went over the line.
     QList<QByteArray> out{row.time.toUTC().toString(Qt::ISODate).toLatin1(), QFile::encodeName(row.port),
                           QFile::encodeName(row.device), row.imei, row.result.toUtf8()};

@@ -1,4 +1,5 @@
 #include "settings/replacefile.h"
+#include "settings/systemerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +31,7 @@ namespace {
 // How long a write waits for another copy's write in the same directory.
 constexpr int LockWaitMs = 2000;
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code) { return SystemError::describe(code); }
 
 QByteArray temporaryOf(const QString &target)
 {

@@ -1,4 +1,5 @@
 #include "settings/replacefile.h"
+#include "settings/systemerror.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -11,20 +12,20 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
     const bool exists = QFileInfo::exists(target);
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+        *error = SystemError::fromSystemText(file.errorString());
         return Result::NoTemporary;
     }
     // Qt 6.4's commit() flushes its buffer but ignores a failure there (a
     // full disk) and renames the short file over the old one. So the buffer
     // is flushed here, where the failure is seen.
     if (file.write(content) != content.size() || !file.flush()) {
-        *error = file.errorString();
+        *error = SystemError::fromSystemText(file.errorString());
         return Result::Failed;  // the temporary file goes with `file`
     }
     if (!exists)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!file.commit()) {
-        *error = file.errorString();
+        *error = SystemError::fromSystemText(file.errorString());
         return Result::Failed;
     }
     return Result::Replaced;

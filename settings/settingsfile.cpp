@@ -2,6 +2,7 @@
 
 #include "settings/bytetext.h"
 #include "settings/replacefile.h"
+#include "settings/systemerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +124,7 @@ QString displayName(const QString &path)
 
 namespace {
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code) { return SystemError::describe(code); }
 
 #ifdef Q_OS_UNIX
 // Why a file of this kind is neither read nor written; empty for a regular file.
@@ -177,7 +178,7 @@ bool openRegular(QFile &file, QIODevice::OpenMode mode, QString *error)
         return false;
     }
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        *error = file.errorString();
+        *error = SystemError::fromSystemText(file.errorString());
         ::close(fd);
         return false;
     }
@@ -188,7 +189,7 @@ bool openRegular(QFile &file, QIODevice::OpenMode mode, QString *error)
         return false;
     }
     if (!file.open(mode)) {
-        *error = file.errorString();
+        *error = SystemError::fromSystemText(file.errorString());
         return false;
     }
     return true;
@@ -236,7 +237,7 @@ bool rewriteInPlace(const QString &target, const QByteArray &line, QString *erro
             file.resize(old.size());
     };
     if (!file.seek(0) || file.write(line) != line.size() || !file.flush() || !file.resize(line.size())) {
-        *error = file.errorString();
+        *error = SystemError::fromSystemText(file.errorString());
         putBack();
         return false;
     }
@@ -265,7 +266,7 @@ ReadResult read(const QString &path)
     // size claims (a file can grow while it is read).
     const QByteArray content = file.read(ReadLimit + 1);
     if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
+        result.error = SystemError::fromSystemText(file.errorString());
         return result;
     }
     if (content.size() > ReadLimit) {

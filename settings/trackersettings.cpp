@@ -3,14 +3,14 @@
 TrackerSettings TrackerSettings::defaults()
 {
     TrackerSettings s;
-    s.PhoneNum1 = QString::number(111111111);
-    s.PhoneNum2 = QString::number(222222222);
-    s.PhoneNum3 = QString::number(333333333);
-    s.GPRSAPN = QStringLiteral("internet");
-    s.IPadres = QString::fromLatin1(DefaultServerAddress);
-    s.MyPort = QString::number(7777);
-    s.GPRSlogin = QStringLiteral("kvtm");
-    s.GPRSpassword = s.GPRSlogin;
+    s.phone1 = QString::number(111111111);
+    s.phone2 = QString::number(222222222);
+    s.phone3 = QString::number(333333333);
+    s.apn = QStringLiteral("internet");
+    s.serverAddress = QString::fromLatin1(DefaultServerAddress);
+    s.serverPort = QString::number(7777);
+    s.login = QStringLiteral("kvtm");
+    s.password = s.login;
     return s;
 }
 
@@ -29,15 +29,6 @@ TrackerSettings TrackerSettings::fromList(const QStringList &values)
     for (int i = 0; i < FieldCount && i < values.size(); ++i)
         s.*Fields[i].value = values.at(i);
     return s;
-}
-
-const char *TrackerSettings::nameOf(Field value)
-{
-    for (const FieldEntry &f : Fields) {
-        if (f.value == value)
-            return f.name;
-    }
-    return "";
 }
 
 namespace {

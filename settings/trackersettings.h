@@ -6,31 +6,30 @@
 #include <array>
 
 // The eight values the tracker is configured with, in the order of the
-// settings file and of the configuration line.
+// settings file and of the configuration line. (Earlier versions called them
+// PhoneNum1 to PhoneNum3, GPRSAPN, IPadres, MyPort, GPRSlogin, GPRSpassword.)
 struct TrackerSettings
 {
-    QString PhoneNum1;
-    QString PhoneNum2;
-    QString PhoneNum3;
-    QString GPRSAPN;
-    QString IPadres;
-    QString MyPort;
-    QString GPRSlogin;
-    QString GPRSpassword;
+    QString phone1;
+    QString phone2;
+    QString phone3;
+    QString apn;
+    QString serverAddress;
+    QString serverPort;
+    QString login;
+    QString password;
 
     static constexpr int FieldCount = 8;
     using Field = QString TrackerSettings::*;
     struct FieldEntry
     {
         Field value;
-        const char *name;    // the value's own name in the program
         const char *label;   // UTF-8: the box's label in the window, for messages to the operator
         const char *column;  // UTF-8: the plain name of the value, e.g. the log's column heading
     };
     // The values in file order: the file, the line, the window and the log
     // all go by this one table, so that no list of them can fall out of step.
     static const std::array<FieldEntry, FieldCount> Fields;
-    static const char *nameOf(Field value);
     // The label the window shows beside the box ("#1", "Server", "Password").
     static QString labelOf(Field value);
     // The value's plain name in Russian ("Номер 1", "Адрес сервера", "Пароль").
@@ -56,14 +55,14 @@ struct TrackerSettings
 
 // clang-format off
 inline const std::array<TrackerSettings::FieldEntry, TrackerSettings::FieldCount> TrackerSettings::Fields = {{
-    {&TrackerSettings::PhoneNum1,    "PhoneNum1",    "#1",       "Номер 1"},
-    {&TrackerSettings::PhoneNum2,    "PhoneNum2",    "#2",       "Номер 2"},
-    {&TrackerSettings::PhoneNum3,    "PhoneNum3",    "#3",       "Номер 3"},
-    {&TrackerSettings::GPRSAPN,      "GPRSAPN",      "APN",      "APN"},
-    {&TrackerSettings::IPadres,      "IPadres",      "Server",   "Адрес сервера"},
-    {&TrackerSettings::MyPort,       "MyPort",       "port",     "Порт сервера"},
-    {&TrackerSettings::GPRSlogin,    "GPRSlogin",    "Login",    "Логин"},
-    {&TrackerSettings::GPRSpassword, "GPRSpassword", "Password", "Пароль"},
+    {&TrackerSettings::phone1,         "#1",       "Номер 1"},
+    {&TrackerSettings::phone2,         "#2",       "Номер 2"},
+    {&TrackerSettings::phone3,         "#3",       "Номер 3"},
+    {&TrackerSettings::apn,            "APN",      "APN"},
+    {&TrackerSettings::serverAddress,  "Server",   "Адрес сервера"},
+    {&TrackerSettings::serverPort,     "port",     "Порт сервера"},
+    {&TrackerSettings::login,          "Login",    "Логин"},
+    {&TrackerSettings::password,       "Password", "Пароль"},
 }};
 // clang-format on
 

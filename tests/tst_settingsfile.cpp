@@ -199,7 +199,7 @@ void TestSettingsFile::failedWriteKeepsPreviousFile()
     // would) leaves the old line in place, never a part of the new one.
     writeFile(dir.file("old.ini"), DefaultLine);
     TrackerSettings big = TrackerSettings::defaults();
-    big.GPRSpassword = QString(64 * 1024, QLatin1Char('p'));
+    big.password = QString(64 * 1024, QLatin1Char('p'));
     rlimit previous{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit small = previous;
@@ -479,7 +479,7 @@ void TestSettingsFile::readIsBounded()
     QCOMPARE(read.error.isEmpty(), readable);
     QString error;
     if (readable) {
-        QCOMPARE(read.settings.GPRSpassword.size(), size - head.size() - 2);
+        QCOMPARE(read.settings.password.size(), size - head.size() - 2);
         // It survives being written back.
         QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
         QCOMPARE(readFile(dir.file("Quorvel.ini")), content);
@@ -680,7 +680,7 @@ void TestSettingsFile::killedWriteLeavesOldOrNew()
     const QString path = dir.file("Quorvel.ini");
     const QByteArray old = "1,2,3,apn,10.0.0.1,80,log,old-password\r\n";
     TrackerSettings values = TrackerSettings::defaults();
-    values.GPRSpassword = QStringLiteral("new-password");
+    values.password = QStringLiteral("new-password");
     const QByteArray line = SettingsFile::format(values);
     // The leftover may be read by no one the settings file itself keeps out.
     const mode_t mode = fileExists ? 0640 : 0600;
@@ -779,7 +779,7 @@ void TestSettingsFile::onlyOurLeftoverIsRemoved()
 
     for (bool writing : {false, true}) {
         TrackerSettings values = TrackerSettings::defaults();
-        values.GPRSpassword = QStringLiteral("new");
+        values.password = QStringLiteral("new");
         QString error;
         if (writing) {
             QCOMPARE(SettingsFile::write(values, &error), ours);
@@ -823,7 +823,7 @@ void TestSettingsFile::liveTemporaryOfAnotherCopyKept()
         ::close(lock);
     });
     TrackerSettings values = TrackerSettings::defaults();
-    values.GPRSpassword = QStringLiteral("new");
+    values.password = QStringLiteral("new");
     QString error;
     const bool written = SettingsFile::write(values, &error);
     const bool waited = released;

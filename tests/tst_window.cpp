@@ -223,7 +223,7 @@ void TestWindow::portBoxTakesFiveCharacters()
     port->selectAll();
     QTest::keyClicks(port, "123456");
     QCOMPARE(port->text(), QStringLiteral("12345"));
-    QCOMPARE(form->workingValues().MyPort, QStringLiteral("12345"));
+    QCOMPARE(form->workingValues().serverPort, QStringLiteral("12345"));
 
     QApplication::clipboard()->setText(QStringLiteral("8080"));
     port->selectAll();
@@ -333,7 +333,7 @@ void TestWindow::commaLocale()
     edit->selectAll();
     edit->insert(pasted);
     QCOMPARE(edit->text(), port);
-    QCOMPARE(form->workingValues().MyPort, port);
+    QCOMPARE(form->workingValues().serverPort, port);
 }
 
 QTEST_MAIN(TestWindow)

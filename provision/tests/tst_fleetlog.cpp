@@ -95,7 +95,7 @@ void TestFleetLog::passwordHidden()
     QFETCH(QString, password);
     QFETCH(QByteArray, shown);
     FleetLog::Row r = row();
-    r.values.GPRSpassword = password;
+    r.values.password = password;
     const QList<QByteArray> fields = FleetLog::fields(r);
     QCOMPARE(fields.size(), 13);
     QCOMPARE(fields.last(), shown);
@@ -107,8 +107,8 @@ void TestFleetLog::valuesKeptByteForByte()
     // A login in an 8-bit code page (CP1251 "логин") as the settings reader keeps it.
     const QByteArray cp1251("\xeb\xee\xe3\xe8\xed");
     FleetLog::Row r = row();
-    r.values.GPRSlogin = ByteText::decode(cp1251);
-    r.values.GPRSAPN = QStringLiteral("точка");
+    r.values.login = ByteText::decode(cp1251);
+    r.values.apn = QStringLiteral("точка");
     const QList<QByteArray> fields = FleetLog::fields(r);
     QCOMPARE(fields.at(11), cp1251);
     QCOMPARE(fields.at(8), QByteArray("\xd1\x82\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0"));

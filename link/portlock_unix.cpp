@@ -1,3 +1,4 @@
+// Other programs' claims on a serial device, as Unix programs make them.
 #include "link/portlock.h"
 
 #include <QCoreApplication>
@@ -11,12 +12,10 @@
 #include <climits>
 #include <cstring>
 
-#ifdef Q_OS_UNIX
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#endif
 
 namespace PortLock {
 
@@ -68,14 +67,9 @@ bool isThisProcess(qint64 pid) { return pid == QCoreApplication::applicationPid(
 // True when no process has this PID; a process we may not signal still lives.
 bool isDead(qint64 pid)
 {
-#ifdef Q_OS_UNIX
     if (pid <= 0 || pid > INT_MAX)
         return true;
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-#else
-    Q_UNUSED(pid);
-    return false;
-#endif
 }
 
 bool isOtherHost(const LockInfo &lock)
@@ -174,7 +168,6 @@ std::optional<QString> removeDeadLocks(const QString &device, const QStringList 
 
 std::optional<QString> flockHolder(const QString &device)
 {
-#ifdef Q_OS_UNIX
     struct stat st
     {
     };
@@ -209,9 +202,6 @@ std::optional<QString> flockHolder(const QString &device)
         }
         return QString();  // an open-file-description lock names no process
     }
-#else
-    Q_UNUSED(device);
-#endif
     return std::nullopt;
 }
 
