@@ -85,7 +85,10 @@ void TestComponents::openWebPageIsSilentOnFailure()
     // No handler for the scheme: nothing is opened and nothing is reported.
     MessageCatcher messages;
     OpenWebPage(nullptr, QStringLiteral("velmora-no-such-scheme://x"));
-    QTest::qWait(50);
+    // Anything the call left queued (a message box shown later) runs before this sentinel.
+    bool sentinel = false;
+    QMetaObject::invokeMethod(qApp, [&sentinel] { sentinel = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(sentinel, 5000);
     QVERIFY(messages.seen.isEmpty());
 }
 
