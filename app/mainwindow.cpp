@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,6 +95,7 @@ void MainWindow::buildWindow()
 {
     // Set before the controls exist, as main() sets it for the application.
     setFont(dialogFont());
+    ClickLabel::installAccessibility();
     ui_->setupUi(this);
 
     // What the layout file cannot hold.
@@ -127,6 +129,15 @@ void MainWindow::buildWindow()
     arial.setUnderline(true);
     ui_->webLink->setFont(arial);
     ui_->webLink->setCursor(QCursor(QPixmap(QStringLiteral(":/art/hand.png")), 12, 1));
+
+    // Names for assistive technology that the layout file cannot hold: a
+    // frame's is its title (Qt would read out the enclosing frame's), the
+    // selector's edit field (made by the selector) is the port, the link says
+    // where it leads. The boxes' names are in the layout, beside their labels.
+    for (QGroupBox *group : findChildren<QGroupBox *>())
+        group->setAccessibleName(group->title());
+    ui_->portSelector->lineEdit()->setAccessibleName(QStringLiteral("COM-порт"));
+    ui_->webLink->setAccessibleDescription(QStringLiteral("https://") + WebAddress);
 
     ui_->serverAddressBox->setFocus();
 }

@@ -18,7 +18,8 @@ class MainWindow;
 }
 
 // The program's one window. Its layout (geometry, captions, tooltips, fonts,
-// tab order) is app/mainwindow.ui; controls carry their names as object
+// tab order, labels tied to their boxes, names for assistive technology) is
+// app/mainwindow.ui; controls carry their names as object
 // names, so that tests and tools can find them.
 //
 // The original form's names, for comparing with older material:

@@ -5,6 +5,8 @@
 #include "components/ipaddressbox.h"
 #include "components/openwebpage.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -31,6 +33,7 @@ private slots:
     void init();
     void cleanup();
 
+    void linkOpensTheMakersPage_data();
     void linkOpensTheMakersPage();
     void openWebPageIsSilentOnFailure();
 
@@ -55,26 +58,61 @@ void TestComponents::init()
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
 }
 
-void TestComponents::cleanup()
+void TestComponents::cleanup() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
+void TestComponents::linkOpensTheMakersPage_data()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a click") << "click";
+    QTest::newRow("Return") << "Return";
+    QTest::newRow("Enter on the keypad") << "Enter";
+    QTest::newRow("Space") << "Space";
+    QTest::newRow("assistive technology's Press") << "Press";
 }
 
 void TestComponents::linkOpensTheMakersPage()
 {
+    QFETCH(QString, how);
     WorkDir dir;
     MainWindow form{PortMap()};
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    // Clicks on the other labels and on the frames open nothing.
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *link = form.findChild<QLabel *>(QStringLiteral("webLink"));
+    QWidget *focused = QApplication::focusWidget();
+    // Clicks on the other labels and on the frames open nothing, and no
+    // other label takes the focus.
     for (QWidget *w : form.findChildren<QWidget *>()) {
-        if (w->objectName() != QLatin1String("webLink")
-            && (qobject_cast<QLabel *>(w) || qobject_cast<QGroupBox *>(w)))
+        if (w != link && (qobject_cast<QLabel *>(w) || qobject_cast<QGroupBox *>(w))) {
             QTest::mouseClick(w, Qt::LeftButton);
+            QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+        }
     }
     QVERIFY(catcher.opened.isEmpty());
-    auto *link = form.findChild<QLabel *>(QStringLiteral("webLink"));
-    QTest::mouseClick(link, Qt::LeftButton);
+
+    if (how == QLatin1String("click")) {
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), focused);  // a click leaves the focus where it was
+    } else if (how == QLatin1String("Press")) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(link);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Link);
+        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("https://velmora.example"));
+        QVERIFY(accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        // Tab reaches the link; a key that is no activation opens nothing.
+        link->setFocus(Qt::TabFocusReason);
+        QVERIFY(link->hasFocus());
+        QTest::keyClick(link, Qt::Key_A);
+        QTest::keyClick(link, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(catcher.opened.isEmpty());
+        if (how == QLatin1String("Return"))
+            QTest::keyClick(link, Qt::Key_Return);
+        else if (how == QLatin1String("Enter"))
+            QTest::keyClick(link, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(link, Qt::Key_Space);
+    }
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://velmora.example"))});
     QCOMPARE(link->text(), QStringLiteral("velmora.example"));
     QVERIFY(form.isVisible());
@@ -254,7 +292,8 @@ void TestComponents::usableInAWindowOfOnesOwn()
     QWidget window;
     auto *server = new IPAddressBox(&window);
     QString seen;
-    connect(server, &IPAddressBox::addressTextChanged, &window, [&](const QString &address) { seen = address; });
+    connect(server, &IPAddressBox::addressTextChanged, &window,
+            [&](const QString &address) { seen = address; });
     server->setIPAddressAsString(QStringLiteral("192.0.2.7"));
     QCOMPARE(seen, QStringLiteral("192.0.2.7"));
 }

@@ -177,7 +177,8 @@ void TestWindow::tabChain()
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
 
     QStringList chain{"serverAddressBox", "serverPortBox", "phone1Box", "phone2Box", "phone3Box", "apnBox",
-                      "loginBox", "passwordBox", "saveButton", "exitButton", "portSelector", "imeiBox"};
+                      "loginBox", "passwordBox", "saveButton", "exitButton", "portSelector", "imeiBox",
+                      "webLink"};
     if (!withPorts)
         chain.removeOne("portSelector");
     auto focused = [] {
@@ -206,6 +207,8 @@ void TestWindow::enterAndEscapePressNothing()
     for (QWidget *w : form->findChildren<QWidget *>()) {
         if (w->focusPolicy() == Qt::NoFocus || !w->isEnabled())
             continue;
+        if (w->objectName() == QLatin1String("webLink"))
+            continue;  // the link opens its page on Return and Enter (tst_components)
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Return);
         QTest::keyClick(w, Qt::Key_Enter);

@@ -18,6 +18,8 @@ cd "$(dirname "$0")/.."
 BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberation2)
 CLANG=(clang libclang-rt-14-dev)
 PACKAGING=(debhelper devscripts dpkg-dev lintian appstream desktop-file-utils scdoc man-db file xvfb xauth)
+# The accessibility client test: the buses, pyatspi, and xdotool to hand the window the keyboard (with xvfb).
+A11Y=(at-spi2-core python3-pyatspi dbus-x11 xdotool)
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -69,7 +71,8 @@ ci() {
     cmake --preset ci -DCMAKE_CXX_FLAGS="$cxxflags" \
         -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
     cmake --build --preset ci
-    ctest --preset ci
+    # Here the accessibility client test runs; it does not skip.
+    VELMORA_REQUIRE_ACCESSIBILITY_CLIENT=1 ctest --preset ci
 }
 
 build_target() {
@@ -100,7 +103,7 @@ fuzz() {
 
 case "${1:-}" in
 setup)
-    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}"
+    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}"
     ;;
 build)
     need "${BASE[@]}"
@@ -118,7 +121,7 @@ demo)
     mkdir -p build/demo-run && cd build/demo-run && exec ../demo/velmora-demo
     ;;
 test)
-    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}"
+    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}"
     ci                                # build-ci/: everything with -Werror and the package's flags, unit suites
     cmake --workflow --preset asan    # build-asan/: unit suites under ASan and UBSan
     cmake --workflow --preset fuzz    # build-fuzz/: each fuzzer on its corpus files
