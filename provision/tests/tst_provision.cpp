@@ -57,22 +57,23 @@ private:
     QString link() const { return path(QStringLiteral("tracker")); }
     // A new simulated tracker, plugged in at the link; null (with the reason
     // logged) when none could be made, for the test to fail on, not the suite.
-    SimTracker *plug(const SimTracker::Options &options)
+    SimTracker *plug(const SimTracker::Options &options, const QString &at = QString())
     {
         trackers.push_back(std::make_unique<SimTracker>());
         SimTracker *t = trackers.back().get();
         t->setOptions(options);
         QString error;
+        const QString where = at.isEmpty() ? link() : path(at);
         if (!t->openPty(&error)
-            || ::symlink(QFile::encodeName(t->devicePath()).constData(), QFile::encodeName(link()).constData()) != 0) {
+            || ::symlink(QFile::encodeName(t->devicePath()).constData(), QFile::encodeName(where).constData()) != 0) {
             qWarning("cannot plug in a simulated tracker: %s", qPrintable(error.isEmpty() ? QStringLiteral("no link") : error));
             return nullptr;
         }
         return t;
     }
-    void unplug(SimTracker *t)
+    void unplug(SimTracker *t, const QString &at = QString())
     {
-        ::unlink(QFile::encodeName(link()).constData());
+        ::unlink(QFile::encodeName(at.isEmpty() ? link() : path(at)).constData());
         t->vanish();
     }
     void start(QProcess &p, const QStringList &arguments)
@@ -108,6 +109,7 @@ private:
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
                 p.readAllStandardError()};
     }
+    // The log's rows, RFC 4180: a field in double quotes may hold commas and doubled quotes.
     QList<QList<QByteArray>> logRows(const QString &file)
     {
         QFile f(file);
@@ -117,9 +119,33 @@ private:
         if (!all.isEmpty() && !all.endsWith("\r\n"))
             qWarning("log ends in the middle of a row");
         QList<QList<QByteArray>> rows;
-        for (const QByteArray &line : all.split('\n')) {
-            if (!line.isEmpty())
-                rows.append(line.chopped(line.endsWith('\r') ? 1 : 0).split(','));
+        QList<QByteArray> row;
+        QByteArray field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const char c = all.at(i);
+            if (quoted) {
+                if (c == '"' && i + 1 < all.size() && all.at(i + 1) == '"')
+                    field += all.at(++i);
+                else if (c == '"')
+                    quoted = false;
+                else
+                    field += c;
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                row.append(field);
+                field.clear();
+            } else if (c == '\n') {
+                if (field.endsWith('\r'))
+                    field.chop(1);
+                row.append(field);
+                rows.append(row);
+                row.clear();
+                field.clear();
+            } else {
+                field += c;
+            }
         }
         return rows;
     }
@@ -200,12 +226,16 @@ void TestProvision::oneTracker_data()
     QTest::newRow("silent") << int(SimTracker::Reply::Silence) << QByteArray() << 1 << 1
                             << QStringLiteral("нет ответа трекера за 500 мс") << QByteArray("no-answer");
     QTest::newRow("short") << Imei << QByteArray("35693803564380") << 1 << 1
-                           << QStringLiteral("ответ длиной 14 вместо 15") << QByteArray("wrong-length:14");
+                           << QStringLiteral("ответ длиной 14 вместо 15") << QByteArray("wrong-length:14 35693803564380");
     QTest::newRow("IMEI and CR LF") << int(SimTracker::Reply::ImeiCrLf) << QByteArray("356938035643809") << 1 << 1
-                                    << QStringLiteral("ответ длиной 17 вместо 15") << QByteArray("wrong-length:17");
+                                    << QStringLiteral("ответ длиной 17 вместо 15") << QByteArray("wrong-length:17 356938035643809\\r\\n");
     // The line sent is 51 bytes.
     QTest::newRow("echoing") << int(SimTracker::Reply::Echo) << QByteArray() << 1 << 1
-                             << QStringLiteral("ответ длиной 51 вместо 15") << QByteArray("wrong-length:51");
+                             << QStringLiteral("ответ длиной 51 вместо 15")
+                             << QByteArray("wrong-length:51 !+380501112233,2,3,apn,10.0.0.9,9000,login,secret\\r\\n");
+    // What came is shown escaped, cut short after 64 bytes.
+    QTest::newRow("garbage") << int(SimTracker::Reply::Garbage) << QByteArray() << 1 << 1
+                             << QStringLiteral("ответ длиной 7 вместо 15") << QByteArray("wrong-length:7 \\xff\\x00\\x13\\x7f\\xfe\\x80?");
 }
 
 void TestProvision::oneTracker()
@@ -226,6 +256,8 @@ void TestProvision::oneTracker()
     SimTracker *tracker = plug(options);
     QVERIFY(tracker);
     writeFile(QStringLiteral("Quorvel.ini"), "+380501112233,2,3,apn,10.0.0.9,9000,login,secret\r\n");
+    // Three hours east of UTC, all year round: the time column carries the offset.
+    env.insert(QStringLiteral("TZ"), QStringLiteral("VLM-3"));
 
     const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
     QCOMPARE(r.status, status);
@@ -247,7 +279,7 @@ void TestProvision::oneTracker()
     const QList<QByteArray> row = rows.at(1);
     QCOMPARE(row.size(), 13);
     QVERIFY(QDateTime::fromString(QString::fromLatin1(row.at(0)), Qt::ISODate).isValid());
-    QVERIFY(row.at(0).endsWith('Z'));
+    QVERIFY2(row.at(0).endsWith("+03:00"), row.at(0).constData());
     QCOMPARE(row.at(1), QFile::encodeName(link()));
     QCOMPARE(row.at(2), QFile::encodeName(tracker->devicePath()));
     QCOMPARE(row.at(3), status == 0 ? imei : QByteArray());
@@ -334,7 +366,7 @@ void TestProvision::failingFileOrPort_data()
     QTest::newRow("port is a dangling link") << "dangling:ttyGONE" << QStringList{"--log", "fleet.csv", "ttyGONE"} << "ttyGONE";
     QTest::newRow("COM number the system lacks") << "" << QStringList{"COM999"} << "COM999";
     QTest::newRow("no port") << "" << QStringList{} << "порт";
-    QTest::newRow("two ports") << "" << QStringList{port, port} << "один порт";
+    QTest::newRow("one port twice") << "" << QStringList{port, port} << "указан дважды";
 }
 
 void TestProvision::failingFileOrPort()
@@ -363,8 +395,15 @@ void TestProvision::failingFileOrPort()
     QCOMPARE(r.out, QByteArray());
     QVERIFY2(QString::fromUtf8(r.err).contains(named), r.err.constData());
     QCOMPARE(linesSent(tracker), QList<QByteArray>{});
-    if (!setup.startsWith(QLatin1String("dir:")) && !setup.startsWith(QLatin1String("fifo:")))
+    if (named.startsWith(QLatin1String("tty"))) {
+        // A missing device was meant to get a tracker: it has its row like any other.
+        const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).at(1), named.toUtf8());
+        QVERIFY2(rows.at(1).at(4).startsWith("port-error"), rows.at(1).at(4).constData());
+    } else if (!setup.startsWith(QLatin1String("dir:")) && !setup.startsWith(QLatin1String("fifo:"))) {
         QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))) || QFileInfo(path(QStringLiteral("fleet.csv"))).size() == 0);
+    }
 }
 
 void TestProvision::settingsLookup_data()
@@ -469,7 +508,8 @@ void TestProvision::messagesInRussian_data()
     QTest::newRow("unknown option with a port") << QStringList{"--verbose", port} << "--verbose";
     QTest::newRow("missing value") << QStringList{port, "--log"} << "--log";
     QTest::newRow("value to a switch") << QStringList{"--watch=yes", port} << "--watch";
-    QTest::newRow("extra arguments") << QStringList{port, "extra"} << "extra";
+    QTest::newRow("settle without a watch") << QStringList{"--settle", "100", port} << "--settle";
+    QTest::newRow("no attempts") << QStringList{"--attempts", "0", port} << "--attempts";
     QTest::newRow("no port") << QStringList{"--log", "fleet.csv"} << "--list";
     QTest::newRow("defaults with a settings file") << QStringList{"--defaults", "--settings", "a.ini", port} << "--settings";
     QTest::newRow("log in a missing directory") << QStringList{"--log", "no/fleet.csv", port} << "no/fleet.csv";
@@ -493,7 +533,7 @@ void TestProvision::messagesInRussian()
     QVERIFY2(rest.contains(named), r.err.constData());
     QStringList allowed = arguments;
     allowed << dir->path() << QStringLiteral("velmora-provision") << QStringLiteral("Quorvel.ini");
-    for (const char *option : {"--help", "--list", "--settings", "--log", "--watch", "--defaults"})
+    for (const char *option : {"--help", "--list", "--settings", "--log", "--watch", "--defaults", "--settle", "--attempts", "--new-devices"})
         allowed << QLatin1String(option);
     // Longest first, so that a path goes before a part of it.
     std::sort(allowed.begin(), allowed.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
