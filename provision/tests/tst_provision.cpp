@@ -46,6 +46,15 @@ private slots:
     void stopSignal();
     void outputReaderGone_data();
     void outputReaderGone();
+    void severalPorts_data();
+    void severalPorts();
+    void sameDeviceTwice_data();
+    void sameDeviceTwice();
+    void watchSeveralPorts_data();
+    void watchSeveralPorts();
+    void newDevices();
+    void trackerListeningLate_data();
+    void trackerListeningLate();
 
 private:
     struct Run
@@ -690,6 +699,296 @@ void TestProvision::outputReaderGone()
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(4), result);
+}
+
+void TestProvision::severalPorts_data()
+{
+    // Each tracker: "name:reply:delay", reply one of ok, silent, short, missing (no device there).
+    QTest::addColumn<QStringList>("trackers");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("spec");
+    QTest::newRow("answering, silent, short, late, at once")
+        << QStringList{"a:ok:0", "b:silent:0", "c:short:0", "d:ok:300"} << 1 << QStringList{};
+    QTest::newRow("sixteen answering") << [] {
+        QStringList all;
+        for (int i = 0; i < 16; ++i)
+            all << QStringLiteral("t%1:ok:%2").arg(i).arg(i * 20);
+        return all;
+    }() << 0 << QStringList{};
+    // The others are configured all the same.
+    QTest::newRow("a missing port among good ones") << QStringList{"a:ok:0", "gone:missing:0", "b:ok:100"} << 2 << QStringList{};
+    QTest::newRow("a missing port among silent ones") << QStringList{"a:silent:0", "gone:missing:0"} << 2 << QStringList{};
+}
+
+// One command, one Save a port, all at once: the whole batch in about one reply window.
+void TestProvision::severalPorts()
+{
+    QFETCH(QStringList, trackers);
+    QFETCH(int, status);
+    QStringList ports;
+    QMap<QString, SimTracker *> at;
+    QMap<QString, QString> kind;
+    for (int i = 0; i < trackers.size(); ++i) {
+        const QStringList f = trackers.at(i).split(QLatin1Char(':'));
+        ports << path(f.at(0));
+        kind.insert(path(f.at(0)), f.at(1));
+        if (f.at(1) == QLatin1String("missing"))
+            continue;
+        SimTracker::Options options;
+        options.imei = QByteArray::number(356938035643800LL + i);
+        options.reply = f.at(1) == QLatin1String("silent") ? SimTracker::Reply::Silence : SimTracker::Reply::Imei;
+        if (f.at(1) == QLatin1String("short"))
+            options.imei.chop(1);
+        options.delayMs = f.at(2).toInt();
+        SimTracker *t = plug(options, f.at(0));
+        QVERIFY(t);
+        at.insert(path(f.at(0)), t);
+    }
+    writeSettings();
+    QElapsedTimer wall;
+    wall.start();
+    const Run r = run(QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv")} + ports);
+    QCOMPARE(r.status, status);
+    // Concurrent, not one after the other: well under two reply windows end to end would
+    // be the figure, but a loaded machine may stretch it; one per tracker in a row is the fault.
+    if (at.size() >= 4)
+        QVERIFY2(wall.elapsed() < 500 * at.size(), qPrintable(QString::number(wall.elapsed())));
+
+    QByteArrayList out = r.out.split('\n');
+    out.removeAll(QByteArray());
+    const QString err = QString::fromUtf8(r.err);
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), ports.size() + 1);
+    int configured = 0;
+    for (const QString &port : ports) {
+        const QString k = kind.value(port);
+        SimTracker *t = at.value(port);
+        if (t) {
+            QCOMPARE(t->received().size(), 1);
+            QCOMPARE(t->received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
+        }
+        const QByteArray expectedOut = t ? t->options().imei + '\t' + QFile::encodeName(port) : QByteArray();
+        const QList<QByteArray> row = [&] {
+            for (const auto &r : rows)
+                if (r.value(1) == QFile::encodeName(port))
+                    return r;
+            return QList<QByteArray>{};
+        }();
+        QCOMPARE(row.size(), 13);
+        if (k == QLatin1String("ok")) {
+            ++configured;
+            QVERIFY2(out.contains(expectedOut), r.out.constData());
+            QCOMPARE(row.at(3), t->options().imei);
+            QCOMPARE(row.at(4), QByteArray("ok"));
+            QVERIFY(!err.contains(port + QLatin1Char(':')));
+        } else {
+            // Its line on standard error names it.
+            const QString line = err.section(port + QLatin1Char(':'), 1, 1).section(QLatin1Char('\n'), 0, 0);
+            QVERIFY2(!line.isEmpty(), r.err.constData());
+            QCOMPARE(row.at(4).left(9), k == QLatin1String("silent")  ? QByteArray("no-answer")
+                                        : k == QLatin1String("short") ? QByteArray("wrong-len")
+                                                                      : QByteArray("port-erro"));
+        }
+    }
+    QCOMPARE(out.size(), configured);
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено %1, не настроено %2.").arg(configured).arg(ports.size() - configured)), r.err.constData());
+    // Rows in the order the judgements were made.
+    for (int i = 2; i < rows.size(); ++i)
+        QVERIFY(QDateTime::fromString(QString::fromLatin1(rows.at(i - 1).at(0)), Qt::ISODate)
+                <= QDateTime::fromString(QString::fromLatin1(rows.at(i).at(0)), Qt::ISODate));
+}
+
+void TestProvision::sameDeviceTwice_data()
+{
+    // Names for the second port: how it reaches the tracker behind "tracker".
+    QTest::addColumn<QString>("second");
+    QTest::newRow("the same name twice") << QStringLiteral("tracker");
+    QTest::newRow("a link and its target") << QStringLiteral("device");
+    QTest::newRow("two links to one device") << QStringLiteral("alias");
+    QTest::newRow("relative and absolute") << QStringLiteral("absolute");
+}
+
+void TestProvision::sameDeviceTwice()
+{
+    QFETCH(QString, second);
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    SimTracker *other = plug({}, QStringLiteral("other"));
+    QVERIFY(other);
+    QString name = second;
+    if (second == QLatin1String("device"))
+        name = tracker->devicePath();
+    else if (second == QLatin1String("absolute"))
+        name = link();
+    else if (second == QLatin1String("alias"))
+        QCOMPARE(::symlink(QFile::encodeName(tracker->devicePath()).constData(), QFile::encodeName(path(name)).constData()), 0);
+    writeSettings();
+    const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), QStringLiteral("other"), QStringLiteral("tracker"), name});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(r.err.contains(QFile::encodeName(name)), r.err.constData());
+    // Refused before anything was sent to any port, and before the log was touched.
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+    QCOMPARE(linesSent(other), QList<QByteArray>{});
+    QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+void TestProvision::watchSeveralPorts_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("in turn") << false;
+    QTest::newRow("at the same moment") << true;
+}
+
+void TestProvision::watchSeveralPorts()
+{
+    QFETCH(bool, atOnce);
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QProcess p;
+    QByteArray out, err;
+    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+    writeSettings();
+    start(p, QStringList{QStringLiteral("--watch"), QStringLiteral("--settle"), QStringLiteral("200"), QStringLiteral("--log"), QStringLiteral("fleet.csv")} + names);
+    QTRY_COMPARE_WITH_TIMEOUT(err.count("Ожидание трекера"), 3, 10000);
+
+    QList<SimTracker *> plugged;
+    QByteArray expected;
+    for (int i = 0; i < names.size(); ++i) {
+        SimTracker::Options options;
+        options.imei = QByteArray::number(356938035643810LL + i);
+        plugged << plug(options, names.at(i));
+        QVERIFY(plugged.last());
+        const QByteArray line = options.imei + '\t' + names.at(i).toUtf8() + '\n';
+        expected += line;
+        if (!atOnce)
+            QTRY_VERIFY_WITH_TIMEOUT(out.contains(line), 10000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 3, 10000);
+    for (const QByteArray &line : expected.split('\n'))
+        QVERIFY2(out.contains(line), out.constData());
+    for (SimTracker *t : plugged) {
+        QCOMPARE(t->received().size(), 1);
+        QCOMPARE(t->received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
+    }
+
+    // The first tracker moved to the third socket: its IMEI is known from another port.
+    unplug(plugged.at(0), names.at(0));
+    unplug(plugged.at(2), names.at(2));
+    QTRY_COMPARE_WITH_TIMEOUT(err.count("Трекер отключён"), 2, 10000);
+    SimTracker::Options again;
+    again.imei = "356938035643810";
+    QVERIFY(plug(again, names.at(2)));
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(err.count("Внимание: IMEI 356938035643810 на c уже был у трекера"), 1, 10000);
+
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    err += p.readAllStandardError();
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено 4, не настроено 0.").toUtf8()), err.constData());
+    QCOMPARE(logRows(path(QStringLiteral("fleet.csv"))).size(), 5);
+}
+
+// Devices there at the start are left alone; each new one is configured
+// once, when it has stayed: one that comes and goes at once is configured
+// when it is back, not twice.
+void TestProvision::newDevices()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("hub")));
+    SimTracker::Options options;
+    options.imei = "356938035643800";
+    SimTracker *before = plug(options, QStringLiteral("hub/before"));
+    QVERIFY(before);
+
+    QProcess p;
+    QByteArray out, err;
+    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+    writeSettings();
+    start(p, {QStringLiteral("--new-devices=hub"), QStringLiteral("--settle"), QStringLiteral("300"), QStringLiteral("--log"), QStringLiteral("fleet.csv")});
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание новых устройств"), 10000);
+
+    // Two at the same moment.
+    options.imei = "356938035643801";
+    SimTracker *a = plug(options, QStringLiteral("hub/a"));
+    options.imei = "356938035643802";
+    SimTracker *b = plug(options, QStringLiteral("hub/b"));
+    QVERIFY(a && b);
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 2, 10000);
+
+    // One that comes, goes within a moment (before its firmware listens), and
+    // comes back on another pseudo-terminal.
+    options.imei = "356938035643803";
+    options.listensAfterMs = 60000;
+    SimTracker *flap = plug(options, QStringLiteral("hub/c"));
+    options.listensAfterMs = 0;
+    QVERIFY(flap);
+    QTest::qWait(100);  // long enough to be seen, shorter than the settle time
+    unplug(flap, QStringLiteral("hub/c"));
+    SimTracker *back = plug(options, QStringLiteral("hub/c"));
+    QVERIFY(back);
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 3, 10000);
+    QVERIFY2(out.contains("356938035643803\t" + QFile::encodeName(path(QStringLiteral("hub/c")))), out.constData());
+
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    err += p.readAllStandardError();
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено 3, не настроено 0.").toUtf8()), err.constData());
+    QCOMPARE(linesSent(before), QList<QByteArray>{});
+    QCOMPARE(a->lines().size(), 1);
+    QCOMPARE(b->lines().size(), 1);
+    QCOMPARE(flap->lines().size() + back->lines().size(), 1);
+    QCOMPARE(logRows(path(QStringLiteral("fleet.csv"))).size(), 4);
+}
+
+void TestProvision::trackerListeningLate_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<QByteArray>>("results");  // the rows, in order
+    // The defaults suit a tracker whose firmware listens half a second after its device appears.
+    QTest::newRow("defaults") << QStringList{} << QList<QByteArray>{"ok"};
+    QTest::newRow("no settle, one retry")
+        << QStringList{"--settle", "0"} << QList<QByteArray>{"no-answer; attempt 1/3", "ok; attempt 2/3"};
+    QTest::newRow("no settle, no retry")
+        << QStringList{"--settle", "0", "--attempts", "1"} << QList<QByteArray>{"no-answer"};
+    QTest::newRow("no settle, too few attempts for a slower one")
+        << QStringList{"--settle", "0", "--attempts", "2", "late:1800"} << QList<QByteArray>{"no-answer; attempt 1/2", "no-answer; attempt 2/2"};
+}
+
+void TestProvision::trackerListeningLate()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QList<QByteArray>, results);
+    SimTracker::Options tracker;
+    tracker.listensAfterMs = 500;
+    for (const QString &o : options) {
+        if (o.startsWith(QLatin1String("late:")))
+            tracker.listensAfterMs = o.mid(5).toInt();
+    }
+    options.removeIf([](const QString &o) { return o.startsWith(QLatin1String("late:")); });
+
+    QProcess p;
+    QByteArray out, err;
+    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+    writeSettings();
+    start(p, QStringList{QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv")} + options + QStringList{link()});
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание трекера"), 10000);
+    SimTracker *t = plug(tracker);
+    QVERIFY(t);
+    QTRY_COMPARE_WITH_TIMEOUT(err.count("] "), 1, 10000);  // "[1] ...": judged
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(10000));
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QList<QByteArray> got;
+    for (int i = 1; i < rows.size(); ++i)
+        got << rows.at(i).value(4);
+    QCOMPARE(got, results);
+    QCOMPARE(t->lines().size(), results.size());
+    QCOMPARE(out.isEmpty(), !results.last().startsWith("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestProvision)
