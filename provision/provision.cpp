@@ -422,12 +422,12 @@ void Session::onSettled()
         return;
     const std::optional<Target> now = lookUp();
     if (!now || now->identity != pending_.identity || now->device != pending_.device) {
-        // Gone or replaced while the timer ran: a new device settles afresh.
-        if (!watch_) {
-            judged(lastNoAnswer_);  // a single run ends with what the last attempt found
+        if (sent_ > 0) {
+            // Gone before it was sent the line again: it ends with what its last attempt found.
+            judged(lastNoAnswer_, false);
             return;
         }
-        sent_ = 0;
+        // Gone or replaced while the settle time ran: a new device settles afresh.
         state_ = State::Waiting;
         lookForTracker();
         return;
@@ -513,7 +513,7 @@ bool Session::logRow(const Outcome &o, const QString &result)
     return false;
 }
 
-void Session::judged(const Outcome &o)
+void Session::judged(const Outcome &o, bool log)
 {
     const int ordinal = ++batch_->ordinal;
     const bool ok = o.kind == Outcome::Kind::Configured;
@@ -540,7 +540,7 @@ void Session::judged(const Outcome &o)
         else
             batch_->seen.insert(o.reply, {ordinal, o.target.argument});
     }
-    if (!logRow(o, o.logResult() + attemptNote()))
+    if (log && !logRow(o, o.logResult() + attemptNote()))
         return;
 
     if (!watch_) {

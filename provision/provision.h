@@ -182,7 +182,8 @@ private:
     void onSettled();
     void begin(const Target &target);
     void onFinished(const Outcome &outcome);
-    void judged(const Outcome &outcome);
+    // Counts, prints and (unless its row is written already) logs the tracker's last outcome.
+    void judged(const Outcome &outcome, bool log = true);
     bool logRow(const Outcome &outcome, const QString &result);
     QString attemptNote() const;
     void checkUnplugged();
