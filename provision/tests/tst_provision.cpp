@@ -1,3 +1,4 @@
+#include "provision.h"
 #include "tests/support/simtracker.h"
 
 #include <QDir>
@@ -50,6 +51,8 @@ private slots:
     void severalPorts();
     void sameDeviceTwice_data();
     void sameDeviceTwice();
+    void comNumberAndItsDevice_data();
+    void comNumberAndItsDevice();
     void watchSeveralPorts_data();
     void watchSeveralPorts();
     void newDevices();
@@ -831,6 +834,35 @@ void TestProvision::sameDeviceTwice()
     QCOMPARE(linesSent(tracker), QList<QByteArray>{});
     QCOMPARE(linesSent(other), QList<QByteArray>{});
     QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+void TestProvision::comNumberAndItsDevice_data()
+{
+    // COM1 is the test's tracker, COM2 another pseudo-terminal; COM3 is not there.
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("COM1 and its device") << QStringList{"COM1", "device"} << true;
+    QTest::newRow("COM1 and a link to it") << QStringList{"tracker", "COM1"} << true;
+    QTest::newRow("com1 and COM1") << QStringList{"com1", "COM1"} << true;
+    QTest::newRow("COM3 twice, though missing") << QStringList{"COM3", "COM3"} << true;
+    QTest::newRow("COM1 and COM2") << QStringList{"COM1", "COM2"} << false;
+    QTest::newRow("COM2 and COM1's device") << QStringList{"COM2", "device"} << false;
+}
+
+// The same check in process, with a port map of the test's own.
+void TestProvision::comNumberAndItsDevice()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(bool, refused);
+    SimTracker *tracker = plug({});
+    SimTracker *other = plug({}, QStringLiteral("other"));
+    QVERIFY(tracker && other);
+    PortMap map;
+    map.bind(1, {tracker->devicePath(), QString()});
+    map.bind(2, {other->devicePath(), QString()});
+    ports.replaceInStrings(QStringLiteral("device"), tracker->devicePath());
+    ports.replaceInStrings(QStringLiteral("tracker"), link());
+    QCOMPARE(!Provision::duplicatePorts(ports, map).isEmpty(), refused);
 }
 
 void TestProvision::watchSeveralPorts_data()
