@@ -198,7 +198,8 @@ int main(int argc, char *argv[])
         << " runs each; min / median / max\n"
         << "one command: velmora-provision --settings F --log L PORT1..PORTN; in a row: N runs of "
            "velmora-provision --settings F --log L PORT\n"
-        << "floor: one reply window (500 ms) plus the line's time at 115200 baud (about 5 ms)\n\n";
+        << "floor: one reply window (500 ms) plus the line's time at 115200 baud (3.4 ms for its 39 "
+           "bytes)\n\n";
     out << qSetFieldWidth(0);
     out << "   N | mode        | wall ms                  | CPU ms                   | peak RSS KiB\n";
     out << "-----+-------------+--------------------------+--------------------------+---------------------"
