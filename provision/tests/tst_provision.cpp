@@ -752,10 +752,10 @@ void TestProvision::severalPorts()
     wall.start();
     const Run r = run(QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv")} + ports);
     QCOMPARE(r.status, status);
-    // Concurrent, not one after the other: well under two reply windows end to end would
-    // be the figure, but a loaded machine may stretch it; one per tracker in a row is the fault.
-    if (at.size() >= 4)
-        QVERIFY2(wall.elapsed() < 500 * at.size(), qPrintable(QString::number(wall.elapsed())));
+    // Concurrent, not one after the other: sixteen in a row take at least sixteen
+    // reply windows; at once, about one (a generous bound for a loaded machine).
+    if (at.size() >= 16)
+        QVERIFY2(wall.elapsed() < 250 * at.size(), qPrintable(QString::number(wall.elapsed())));
 
     QByteArrayList out = r.out.split('\n');
     out.removeAll(QByteArray());
