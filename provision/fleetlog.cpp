@@ -172,7 +172,9 @@ QList<QByteArray> FleetLog::fields(const Row &row)
     if (!shown.password.isEmpty())
         shown.password = QStringLiteral("***");
     // The IMEI and the values as bytes, as they went over the line.
-    QList<QByteArray> out{row.time.toUTC().toString(Qt::ISODate).toLatin1(), QFile::encodeName(row.port),
+    // Local time with its offset from UTC: what the clock on the bench said, and when that was.
+    const QDateTime time = row.time.toOffsetFromUtc(row.time.offsetFromUtc());
+    QList<QByteArray> out{time.toString(Qt::ISODate).toLatin1(), QFile::encodeName(row.port),
                           QFile::encodeName(row.device), row.imei, row.result.toUtf8()};
     for (const QString &value : shown.toList())
         out.append(ByteText::encode(value));

@@ -17,11 +17,11 @@ class FleetLog
 public:
     struct Row
     {
-        QDateTime time;   // UTC
+        QDateTime time;   // written as local time with its offset: 2026-05-04T09:30:00+03:00
         QString port;     // as named on the command line: a path or COMn
         QString device;   // the device behind it
         QByteArray imei;  // empty when none fitted
-        QString result;   // ok, no-answer, wrong-length, port-error: ...
+        QString result;   // ok, no-answer, wrong-length:N <what came>, port-error: ...
         TrackerSettings values;
     };
 

@@ -148,21 +148,35 @@ int main(int argc, char *argv[])
     if (!loadSettings(options, &values))
         return Failure;
 
+    // Two names for one device would have it configured twice at once, or refused half-way.
+    const QString twice = duplicatePorts(options.ports, PortMap::fromSystem());
+    if (!twice.isEmpty()) {
+        printErr(QStringLiteral("velmora-provision: %1").arg(twice));
+        return Failure;
+    }
+
     FleetLog log;
     if (!options.logPath.isEmpty() && !log.open(options.logPath, &error)) {
         printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
         return Failure;
     }
 
-    Session session(options.port, values, log.isOpen() ? &log : nullptr, options.watch);
+    Batch batch;
+    batch.values = values;
+    batch.log = log.isOpen() ? &log : nullptr;
+    batch.portOnStdout = options.ports.size() > 1 || !options.newDevicesDir.isEmpty();
+    batch.settleMs = options.settleMs >= 0 ? options.settleMs : DefaultSettleMs;
+    batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
+
+    Fleet fleet(options.ports, options.newDevicesDir, options.watch, &batch);
     StopSignals signals_;
-    QObject::connect(&signals_, &StopSignals::received, &session, &Session::stop);
+    QObject::connect(&signals_, &StopSignals::received, &fleet, &Fleet::stop);
     int status = Failure;
-    QObject::connect(&session, &Session::done, &app, [&status](int s) {
+    QObject::connect(&fleet, &Fleet::done, &app, [&status](int s) {
         status = s;
         QCoreApplication::exit(s);
     });
-    QMetaObject::invokeMethod(&session, &Session::start, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&fleet, &Fleet::start, Qt::QueuedConnection);
     app.exec();
     return status;
 }

@@ -12,13 +12,20 @@ namespace Provision {
 QString helpText()
 {
     return QStringLiteral(
-        "Запуск: velmora-provision [параметры] ПОРТ\n"
+        "Запуск: velmora-provision [параметры] ПОРТ...\n"
+        "        velmora-provision --watch [параметры] [--new-devices[=КАТАЛОГ]] [ПОРТ...]\n"
         "        velmora-provision --list\n"
         "\n"
-        "Настраивает GPS-трекер на последовательном порту той же строкой, что и окно Velmora\n"
-        "(кнопка Save), и печатает IMEI, которым он ответил.\n"
+        "Настраивает GPS-трекеры на последовательных портах той же строкой, что и окно Velmora\n"
+        "(кнопка Save), и печатает IMEI, которыми они ответили. Несколько портов настраиваются\n"
+        "одновременно.\n"
         "\n"
-        "ПОРТ — устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне.\n"
+        "ПОРТ — устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне. Один порт,\n"
+        "названный дважды, или два имени одного устройства (ссылка и её цель, COMn и его\n"
+        "устройство) — ошибка, и ничего не отправляется.\n"
+        "\n"
+        "IMEI идут на стандартный вывод (при нескольких портах — «IMEI<табуляция>ПОРТ»),\n"
+        "всё остальное — на стандартный поток ошибок; каждая строка называет свой порт.\n"
         "\n"
         "Параметры:\n"
         "  --settings ФАЙЛ  файл настроек. Без этого параметра берётся ./Quorvel.ini, а если\n"
@@ -27,14 +34,26 @@ QString helpText()
         "                   если XDG_CONFIG_HOME — абсолютный путь). Какой файл взят, сообщается.\n"
         "                   Если нет ни одного, ничего не отправляется (код выхода 2).\n"
         "  --defaults       отправить встроенные значения по умолчанию, не читая файлов настроек.\n"
-        "  --log ФАЙЛ       дописывать в CSV-файл строку о каждом трекере (пароль скрыт).\n"
-        "  --watch          ждать подключения трекера, настроить, ждать отключения — и так\n"
-        "                   до Ctrl+C.\n"
+        "  --log ФАЙЛ       дописывать в CSV-файл строку о каждом трекере и каждой попытке\n"
+        "                   (пароль скрыт; время местное, со смещением от UTC).\n"
+        "  --watch          на каждом порту ждать подключения трекера, настроить, ждать\n"
+        "                   отключения — и так до Ctrl+C.\n"
+        "  --new-devices[=КАТАЛОГ]\n"
+        "                   (с --watch или без) настраивать и каждое новое устройство: по умолчанию\n"
+        "                   новые последовательные порты в /dev, с КАТАЛОГОМ — каждую новую запись\n"
+        "                   в нём (например, /dev/serial/by-id). Устройства, подключённые до запуска,\n"
+        "                   не трогаются, если не названы.\n"
+        "  --settle МС      с --watch: сколько ждать после появления устройства, прежде чем\n"
+        "                   отправить строку (по умолчанию 1000): прошивка трекера начинает\n"
+        "                   слушать позже, чем появляется его устройство.\n"
+        "  --attempts N     сколько раз отправлять строку трекеру, который не ответил, с паузой\n"
+        "                   0,5 с (по умолчанию 3 с --watch, иначе 1). Каждая попытка — в журнале.\n"
         "  --list           перечислить последовательные порты системы и можно ли их открыть сейчас.\n"
         "  -h, --help       показать эту справку.\n"
         "\n"
-        "Код выхода: 0 — IMEI получен; 1 — трекер не ответил как положено; 2 — ошибка порта,\n"
-        "файла или командной строки (трекеру ничего не отправлено), или не записана строка журнала.\n");
+        "Код выхода: 0 — IMEI получен на каждом порту; 2 — ошибка хотя бы одного порта, файла\n"
+        "или командной строки (туда ничего не отправлено), или не записана строка журнала;\n"
+        "1 — в остальных случаях (трекер не ответил как положено).\n");
 }
 
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)
@@ -88,6 +107,34 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
                 return false;
             continue;
         }
+        if (name == QLatin1String("--new-devices")) {
+            // The directory only after "=": a word after it is a port.
+            o.newDevicesDir = hasValue ? QDir::cleanPath(QDir::current().absoluteFilePath(arg.mid(eq + 1)))
+                                       : QStringLiteral("/dev");
+            if (hasValue && arg.mid(eq + 1).isEmpty()) {
+                *error = QStringLiteral("%1: пустое имя каталога").arg(name);
+                return false;
+            }
+            continue;
+        }
+        if (name == QLatin1String("--settle") || name == QLatin1String("--attempts")) {
+            const bool settle = name == QLatin1String("--settle");
+            QString value;
+            if (hasValue)
+                value = arg.mid(eq + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments.at(++i);
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            const int low = settle ? 0 : 1, high = settle ? 60000 : 20;
+            if (!ok || n < low || n > high) {
+                *error = settle ? QStringLiteral("%1: нужно число миллисекунд от 0 до 60000").arg(name)
+                                : QStringLiteral("%1: нужно число попыток от 1 до 20").arg(name);
+                return false;
+            }
+            (settle ? o.settleMs : o.attempts) = n;
+            continue;
+        }
         bool *flag = name == QLatin1String("--help") || name == QLatin1String("-h") ? &o.help
                      : name == QLatin1String("--list")                              ? &o.list
                      : name == QLatin1String("--watch")                             ? &o.watch
@@ -117,14 +164,17 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *error = QStringLiteral("--defaults не сочетается с --settings: выберите одно");
         return false;
     }
-    if (positional.size() != 1) {
-        *error =
-            positional.isEmpty()
-                ? QStringLiteral("не указан порт (--list покажет порты системы)")
-                : QStringLiteral("нужен ровно один порт, указано: %1").arg(positional.join(QLatin1Char(' ')));
+    if (!o.newDevicesDir.isEmpty())
+        options->watch = true;  // following what appears is a watch
+    if (positional.isEmpty() && o.newDevicesDir.isEmpty()) {
+        *error = QStringLiteral("не указан порт (--list покажет порты системы)");
         return false;
     }
-    options->port = positional.first();
+    if (!options->watch && o.settleMs >= 0) {
+        *error = QStringLiteral("--settle — только вместе с --watch");
+        return false;
+    }
+    options->ports = positional;
     return true;
 }
 

@@ -7,7 +7,10 @@ namespace Provision {
 
 struct Options
 {
-    QString port;
+    QStringList ports;
+    QString newDevicesDir;  // --new-devices: where new devices appear; empty for none
+    int settleMs = -1;      // -1: the default
+    int attempts = 0;       // 0: the default (several with --watch, one without)
     QString settingsPath;   // empty: ./Quorvel.ini, else the one the menu's window uses
     QString logPath;        // empty: no log
     bool defaults = false;  // the built-in defaults, asked for by name

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The fleet log on its own: RFC 4180 quoting, the header only in a new or
 // empty file, appending without ever truncating, and no half row left behind
@@ -27,6 +29,7 @@ private slots:
     void refusesWhatIsNoFile_data();
     void refusesWhatIsNoFile();
     void writeCutShortLeavesNoHalfRow();
+    void twoProcessesAtOnce();
 
 private:
     static FleetLog::Row row(const QByteArray &imei = "356938035643809")
@@ -200,6 +203,68 @@ void TestFleetLog::writeCutShortLeavesNoHalfRow()
     // And the log goes on once there is room again.
     QVERIFY(log.append(row(), &error));
     QCOMPARE(read(path), before + DefaultRow);
+}
+
+// Two runs sharing one new log, appending at the same moment: one header,
+// and every row whole on a line of its own.
+void TestFleetLog::twoProcessesAtOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fleet.csv"));
+    constexpr int Rows = 50;
+    int go[2];
+    QCOMPARE(::pipe(go), 0);
+    QList<pid_t> writers;
+    for (int w = 0; w < 2; ++w) {
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char byte;
+            // Both start when the test says so.
+            if (::read(go[0], &byte, 1) != 0)
+                ::_exit(3);
+            FleetLog log;
+            QString error;
+            if (!log.open(path, &error))
+                ::_exit(1);
+            FleetLog::Row r = row();
+            r.port = QStringLiteral("writer%1").arg(w);
+            r.values.apn = QString(4000, QLatin1Char('a' + w));  // rows long enough to be written in pieces
+            for (int i = 0; i < Rows; ++i) {
+                if (!log.append(r, &error))
+                    ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        writers << pid;
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // go
+    for (const pid_t pid : writers) {
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    const QByteArray all = read(path);
+    QVERIFY(all.startsWith(Header));
+    QCOMPARE(all.count("Время,"), 1);
+    QList<QByteArray> lines = all.mid(Header.size()).split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.size(), 2 * Rows);
+    int perWriter[2] = {0, 0};
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> f = line.split(',');
+        QCOMPARE(f.size(), 13);
+        const int w = f.at(1) == "writer0" ? 0 : 1;
+        QCOMPARE(f.at(1), QByteArray(w == 0 ? "writer0" : "writer1"));
+        QCOMPARE(f.at(8), QByteArray(4000, char('a' + w)));
+        QCOMPARE(f.at(12), QByteArray("***\r"));
+        ++perWriter[w];
+    }
+    QCOMPARE(perWriter[0], Rows);
+    QCOMPARE(perWriter[1], Rows);
 }
 
 QTEST_GUILESS_MAIN(TestFleetLog)

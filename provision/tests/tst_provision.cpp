@@ -1,3 +1,4 @@
+#include "provision.h"
 #include "tests/support/simtracker.h"
 
 #include <QDir>
@@ -46,6 +47,17 @@ private slots:
     void stopSignal();
     void outputReaderGone_data();
     void outputReaderGone();
+    void severalPorts_data();
+    void severalPorts();
+    void sameDeviceTwice_data();
+    void sameDeviceTwice();
+    void comNumberAndItsDevice_data();
+    void comNumberAndItsDevice();
+    void watchSeveralPorts_data();
+    void watchSeveralPorts();
+    void newDevices();
+    void trackerListeningLate_data();
+    void trackerListeningLate();
 
 private:
     struct Run
@@ -57,22 +69,23 @@ private:
     QString link() const { return path(QStringLiteral("tracker")); }
     // A new simulated tracker, plugged in at the link; null (with the reason
     // logged) when none could be made, for the test to fail on, not the suite.
-    SimTracker *plug(const SimTracker::Options &options)
+    SimTracker *plug(const SimTracker::Options &options, const QString &at = QString())
     {
         trackers.push_back(std::make_unique<SimTracker>());
         SimTracker *t = trackers.back().get();
         t->setOptions(options);
         QString error;
+        const QString where = at.isEmpty() ? link() : path(at);
         if (!t->openPty(&error)
-            || ::symlink(QFile::encodeName(t->devicePath()).constData(), QFile::encodeName(link()).constData()) != 0) {
+            || ::symlink(QFile::encodeName(t->devicePath()).constData(), QFile::encodeName(where).constData()) != 0) {
             qWarning("cannot plug in a simulated tracker: %s", qPrintable(error.isEmpty() ? QStringLiteral("no link") : error));
             return nullptr;
         }
         return t;
     }
-    void unplug(SimTracker *t)
+    void unplug(SimTracker *t, const QString &at = QString())
     {
-        ::unlink(QFile::encodeName(link()).constData());
+        ::unlink(QFile::encodeName(at.isEmpty() ? link() : path(at)).constData());
         t->vanish();
     }
     void start(QProcess &p, const QStringList &arguments)
@@ -108,6 +121,7 @@ private:
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
                 p.readAllStandardError()};
     }
+    // The log's rows, RFC 4180: a field in double quotes may hold commas and doubled quotes.
     QList<QList<QByteArray>> logRows(const QString &file)
     {
         QFile f(file);
@@ -117,9 +131,33 @@ private:
         if (!all.isEmpty() && !all.endsWith("\r\n"))
             qWarning("log ends in the middle of a row");
         QList<QList<QByteArray>> rows;
-        for (const QByteArray &line : all.split('\n')) {
-            if (!line.isEmpty())
-                rows.append(line.chopped(line.endsWith('\r') ? 1 : 0).split(','));
+        QList<QByteArray> row;
+        QByteArray field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const char c = all.at(i);
+            if (quoted) {
+                if (c == '"' && i + 1 < all.size() && all.at(i + 1) == '"')
+                    field += all.at(++i);
+                else if (c == '"')
+                    quoted = false;
+                else
+                    field += c;
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                row.append(field);
+                field.clear();
+            } else if (c == '\n') {
+                if (field.endsWith('\r'))
+                    field.chop(1);
+                row.append(field);
+                rows.append(row);
+                row.clear();
+                field.clear();
+            } else {
+                field += c;
+            }
         }
         return rows;
     }
@@ -200,12 +238,16 @@ void TestProvision::oneTracker_data()
     QTest::newRow("silent") << int(SimTracker::Reply::Silence) << QByteArray() << 1 << 1
                             << QStringLiteral("нет ответа трекера за 500 мс") << QByteArray("no-answer");
     QTest::newRow("short") << Imei << QByteArray("35693803564380") << 1 << 1
-                           << QStringLiteral("ответ длиной 14 вместо 15") << QByteArray("wrong-length:14");
+                           << QStringLiteral("ответ длиной 14 вместо 15") << QByteArray("wrong-length:14 35693803564380");
     QTest::newRow("IMEI and CR LF") << int(SimTracker::Reply::ImeiCrLf) << QByteArray("356938035643809") << 1 << 1
-                                    << QStringLiteral("ответ длиной 17 вместо 15") << QByteArray("wrong-length:17");
+                                    << QStringLiteral("ответ длиной 17 вместо 15") << QByteArray("wrong-length:17 356938035643809\\r\\n");
     // The line sent is 51 bytes.
     QTest::newRow("echoing") << int(SimTracker::Reply::Echo) << QByteArray() << 1 << 1
-                             << QStringLiteral("ответ длиной 51 вместо 15") << QByteArray("wrong-length:51");
+                             << QStringLiteral("ответ длиной 51 вместо 15")
+                             << QByteArray("wrong-length:51 !+380501112233,2,3,apn,10.0.0.9,9000,login,secret\\r\\n");
+    // What came is shown escaped, cut short after 64 bytes.
+    QTest::newRow("garbage") << int(SimTracker::Reply::Garbage) << QByteArray() << 1 << 1
+                             << QStringLiteral("ответ длиной 7 вместо 15") << QByteArray("wrong-length:7 \\xff\\x00\\x13\\x7f\\xfe\\x80?");
 }
 
 void TestProvision::oneTracker()
@@ -226,6 +268,8 @@ void TestProvision::oneTracker()
     SimTracker *tracker = plug(options);
     QVERIFY(tracker);
     writeFile(QStringLiteral("Quorvel.ini"), "+380501112233,2,3,apn,10.0.0.9,9000,login,secret\r\n");
+    // Three hours east of UTC, all year round: the time column carries the offset.
+    env.insert(QStringLiteral("TZ"), QStringLiteral("VLM-3"));
 
     const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
     QCOMPARE(r.status, status);
@@ -247,7 +291,7 @@ void TestProvision::oneTracker()
     const QList<QByteArray> row = rows.at(1);
     QCOMPARE(row.size(), 13);
     QVERIFY(QDateTime::fromString(QString::fromLatin1(row.at(0)), Qt::ISODate).isValid());
-    QVERIFY(row.at(0).endsWith('Z'));
+    QVERIFY2(row.at(0).endsWith("+03:00"), row.at(0).constData());
     QCOMPARE(row.at(1), QFile::encodeName(link()));
     QCOMPARE(row.at(2), QFile::encodeName(tracker->devicePath()));
     QCOMPARE(row.at(3), status == 0 ? imei : QByteArray());
@@ -334,7 +378,7 @@ void TestProvision::failingFileOrPort_data()
     QTest::newRow("port is a dangling link") << "dangling:ttyGONE" << QStringList{"--log", "fleet.csv", "ttyGONE"} << "ttyGONE";
     QTest::newRow("COM number the system lacks") << "" << QStringList{"COM999"} << "COM999";
     QTest::newRow("no port") << "" << QStringList{} << "порт";
-    QTest::newRow("two ports") << "" << QStringList{port, port} << "один порт";
+    QTest::newRow("one port twice") << "" << QStringList{port, port} << "указан дважды";
 }
 
 void TestProvision::failingFileOrPort()
@@ -363,8 +407,15 @@ void TestProvision::failingFileOrPort()
     QCOMPARE(r.out, QByteArray());
     QVERIFY2(QString::fromUtf8(r.err).contains(named), r.err.constData());
     QCOMPARE(linesSent(tracker), QList<QByteArray>{});
-    if (!setup.startsWith(QLatin1String("dir:")) && !setup.startsWith(QLatin1String("fifo:")))
+    if (named.startsWith(QLatin1String("tty"))) {
+        // A missing device was meant to get a tracker: it has its row like any other.
+        const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).at(1), named.toUtf8());
+        QVERIFY2(rows.at(1).at(4).startsWith("port-error"), rows.at(1).at(4).constData());
+    } else if (!setup.startsWith(QLatin1String("dir:")) && !setup.startsWith(QLatin1String("fifo:"))) {
         QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))) || QFileInfo(path(QStringLiteral("fleet.csv"))).size() == 0);
+    }
 }
 
 void TestProvision::settingsLookup_data()
@@ -469,7 +520,8 @@ void TestProvision::messagesInRussian_data()
     QTest::newRow("unknown option with a port") << QStringList{"--verbose", port} << "--verbose";
     QTest::newRow("missing value") << QStringList{port, "--log"} << "--log";
     QTest::newRow("value to a switch") << QStringList{"--watch=yes", port} << "--watch";
-    QTest::newRow("extra arguments") << QStringList{port, "extra"} << "extra";
+    QTest::newRow("settle without a watch") << QStringList{"--settle", "100", port} << "--settle";
+    QTest::newRow("no attempts") << QStringList{"--attempts", "0", port} << "--attempts";
     QTest::newRow("no port") << QStringList{"--log", "fleet.csv"} << "--list";
     QTest::newRow("defaults with a settings file") << QStringList{"--defaults", "--settings", "a.ini", port} << "--settings";
     QTest::newRow("log in a missing directory") << QStringList{"--log", "no/fleet.csv", port} << "no/fleet.csv";
@@ -493,7 +545,7 @@ void TestProvision::messagesInRussian()
     QVERIFY2(rest.contains(named), r.err.constData());
     QStringList allowed = arguments;
     allowed << dir->path() << QStringLiteral("velmora-provision") << QStringLiteral("Quorvel.ini");
-    for (const char *option : {"--help", "--list", "--settings", "--log", "--watch", "--defaults"})
+    for (const char *option : {"--help", "--list", "--settings", "--log", "--watch", "--defaults", "--settle", "--attempts", "--new-devices"})
         allowed << QLatin1String(option);
     // Longest first, so that a path goes before a part of it.
     std::sort(allowed.begin(), allowed.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
@@ -650,6 +702,325 @@ void TestProvision::outputReaderGone()
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(4), result);
+}
+
+void TestProvision::severalPorts_data()
+{
+    // Each tracker: "name:reply:delay", reply one of ok, silent, short, missing (no device there).
+    QTest::addColumn<QStringList>("trackers");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("spec");
+    QTest::newRow("answering, silent, short, late, at once")
+        << QStringList{"a:ok:0", "b:silent:0", "c:short:0", "d:ok:300"} << 1 << QStringList{};
+    QTest::newRow("sixteen answering") << [] {
+        QStringList all;
+        for (int i = 0; i < 16; ++i)
+            all << QStringLiteral("t%1:ok:%2").arg(i).arg(i * 20);
+        return all;
+    }() << 0 << QStringList{};
+    // The others are configured all the same.
+    QTest::newRow("a missing port among good ones") << QStringList{"a:ok:0", "gone:missing:0", "b:ok:100"} << 2 << QStringList{};
+    QTest::newRow("a missing port among silent ones") << QStringList{"a:silent:0", "gone:missing:0"} << 2 << QStringList{};
+}
+
+// One command, one Save a port, all at once: the whole batch in about one reply window.
+void TestProvision::severalPorts()
+{
+    QFETCH(QStringList, trackers);
+    QFETCH(int, status);
+    QStringList ports;
+    QMap<QString, SimTracker *> at;
+    QMap<QString, QString> kind;
+    for (int i = 0; i < trackers.size(); ++i) {
+        const QStringList f = trackers.at(i).split(QLatin1Char(':'));
+        ports << path(f.at(0));
+        kind.insert(path(f.at(0)), f.at(1));
+        if (f.at(1) == QLatin1String("missing"))
+            continue;
+        SimTracker::Options options;
+        options.imei = QByteArray::number(356938035643800LL + i);
+        options.reply = f.at(1) == QLatin1String("silent") ? SimTracker::Reply::Silence : SimTracker::Reply::Imei;
+        if (f.at(1) == QLatin1String("short"))
+            options.imei.chop(1);
+        options.delayMs = f.at(2).toInt();
+        SimTracker *t = plug(options, f.at(0));
+        QVERIFY(t);
+        at.insert(path(f.at(0)), t);
+    }
+    writeSettings();
+    QElapsedTimer wall;
+    wall.start();
+    const Run r = run(QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv")} + ports);
+    QCOMPARE(r.status, status);
+    // Concurrent, not one after the other: sixteen in a row take at least sixteen
+    // reply windows; at once, about one (a generous bound for a loaded machine).
+    if (at.size() >= 16)
+        QVERIFY2(wall.elapsed() < 250 * at.size(), qPrintable(QString::number(wall.elapsed())));
+
+    QByteArrayList out = r.out.split('\n');
+    out.removeAll(QByteArray());
+    const QString err = QString::fromUtf8(r.err);
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), ports.size() + 1);
+    int configured = 0;
+    for (const QString &port : ports) {
+        const QString k = kind.value(port);
+        SimTracker *t = at.value(port);
+        if (t) {
+            QCOMPARE(t->received().size(), 1);
+            QCOMPARE(t->received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
+        }
+        const QByteArray expectedOut = t ? t->options().imei + '\t' + QFile::encodeName(port) : QByteArray();
+        const QList<QByteArray> row = [&] {
+            for (const auto &r : rows)
+                if (r.value(1) == QFile::encodeName(port))
+                    return r;
+            return QList<QByteArray>{};
+        }();
+        QCOMPARE(row.size(), 13);
+        if (k == QLatin1String("ok")) {
+            ++configured;
+            QVERIFY2(out.contains(expectedOut), r.out.constData());
+            QCOMPARE(row.at(3), t->options().imei);
+            QCOMPARE(row.at(4), QByteArray("ok"));
+            QVERIFY(!err.contains(port + QLatin1Char(':')));
+        } else {
+            // Its line on standard error names it.
+            const QString line = err.section(port + QLatin1Char(':'), 1, 1).section(QLatin1Char('\n'), 0, 0);
+            QVERIFY2(!line.isEmpty(), r.err.constData());
+            QCOMPARE(row.at(4).left(9), k == QLatin1String("silent")  ? QByteArray("no-answer")
+                                        : k == QLatin1String("short") ? QByteArray("wrong-len")
+                                                                      : QByteArray("port-erro"));
+        }
+    }
+    QCOMPARE(out.size(), configured);
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено %1, не настроено %2.").arg(configured).arg(ports.size() - configured)), r.err.constData());
+    // Rows in the order the judgements were made.
+    for (int i = 2; i < rows.size(); ++i)
+        QVERIFY(QDateTime::fromString(QString::fromLatin1(rows.at(i - 1).at(0)), Qt::ISODate)
+                <= QDateTime::fromString(QString::fromLatin1(rows.at(i).at(0)), Qt::ISODate));
+}
+
+void TestProvision::sameDeviceTwice_data()
+{
+    // Names for the second port: how it reaches the tracker behind "tracker".
+    QTest::addColumn<QString>("second");
+    QTest::newRow("the same name twice") << QStringLiteral("tracker");
+    QTest::newRow("a link and its target") << QStringLiteral("device");
+    QTest::newRow("two links to one device") << QStringLiteral("alias");
+    QTest::newRow("relative and absolute") << QStringLiteral("absolute");
+}
+
+void TestProvision::sameDeviceTwice()
+{
+    QFETCH(QString, second);
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    SimTracker *other = plug({}, QStringLiteral("other"));
+    QVERIFY(other);
+    QString name = second;
+    if (second == QLatin1String("device"))
+        name = tracker->devicePath();
+    else if (second == QLatin1String("absolute"))
+        name = link();
+    else if (second == QLatin1String("alias"))
+        QCOMPARE(::symlink(QFile::encodeName(tracker->devicePath()).constData(), QFile::encodeName(path(name)).constData()), 0);
+    writeSettings();
+    const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), QStringLiteral("other"), QStringLiteral("tracker"), name});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(r.err.contains(QFile::encodeName(name)), r.err.constData());
+    // Refused before anything was sent to any port, and before the log was touched.
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+    QCOMPARE(linesSent(other), QList<QByteArray>{});
+    QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+void TestProvision::comNumberAndItsDevice_data()
+{
+    // COM1 is the test's tracker, COM2 another pseudo-terminal; COM3 is not there.
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("COM1 and its device") << QStringList{"COM1", "device"} << true;
+    QTest::newRow("COM1 and a link to it") << QStringList{"tracker", "COM1"} << true;
+    QTest::newRow("com1 and COM1") << QStringList{"com1", "COM1"} << true;
+    QTest::newRow("COM3 twice, though missing") << QStringList{"COM3", "COM3"} << true;
+    QTest::newRow("COM1 and COM2") << QStringList{"COM1", "COM2"} << false;
+    QTest::newRow("COM2 and COM1's device") << QStringList{"COM2", "device"} << false;
+}
+
+// The same check in process, with a port map of the test's own.
+void TestProvision::comNumberAndItsDevice()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(bool, refused);
+    SimTracker *tracker = plug({});
+    SimTracker *other = plug({}, QStringLiteral("other"));
+    QVERIFY(tracker && other);
+    PortMap map;
+    map.bind(1, {tracker->devicePath(), QString()});
+    map.bind(2, {other->devicePath(), QString()});
+    ports.replaceInStrings(QStringLiteral("device"), tracker->devicePath());
+    ports.replaceInStrings(QStringLiteral("tracker"), link());
+    QCOMPARE(!Provision::duplicatePorts(ports, map).isEmpty(), refused);
+}
+
+void TestProvision::watchSeveralPorts_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("in turn") << false;
+    QTest::newRow("at the same moment") << true;
+}
+
+void TestProvision::watchSeveralPorts()
+{
+    QFETCH(bool, atOnce);
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QProcess p;
+    QByteArray out, err;
+    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+    writeSettings();
+    start(p, QStringList{QStringLiteral("--watch"), QStringLiteral("--settle"), QStringLiteral("200"), QStringLiteral("--log"), QStringLiteral("fleet.csv")} + names);
+    QTRY_COMPARE_WITH_TIMEOUT(err.count("Ожидание трекера"), 3, 10000);
+
+    QList<SimTracker *> plugged;
+    QByteArray expected;
+    for (int i = 0; i < names.size(); ++i) {
+        SimTracker::Options options;
+        options.imei = QByteArray::number(356938035643810LL + i);
+        plugged << plug(options, names.at(i));
+        QVERIFY(plugged.last());
+        const QByteArray line = options.imei + '\t' + names.at(i).toUtf8() + '\n';
+        expected += line;
+        if (!atOnce)
+            QTRY_VERIFY_WITH_TIMEOUT(out.contains(line), 10000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 3, 10000);
+    for (const QByteArray &line : expected.split('\n'))
+        QVERIFY2(out.contains(line), out.constData());
+    for (SimTracker *t : plugged) {
+        QCOMPARE(t->received().size(), 1);
+        QCOMPARE(t->received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
+    }
+
+    // The first tracker moved to the third socket: its IMEI is known from another port.
+    unplug(plugged.at(0), names.at(0));
+    unplug(plugged.at(2), names.at(2));
+    QTRY_COMPARE_WITH_TIMEOUT(err.count("Трекер отключён"), 2, 10000);
+    SimTracker::Options again;
+    again.imei = "356938035643810";
+    QVERIFY(plug(again, names.at(2)));
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(err.count("Внимание: IMEI 356938035643810 на c уже был у трекера"), 1, 10000);
+
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    err += p.readAllStandardError();
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено 4, не настроено 0.").toUtf8()), err.constData());
+    QCOMPARE(logRows(path(QStringLiteral("fleet.csv"))).size(), 5);
+}
+
+// Devices there at the start are left alone; each new one is configured
+// once, when it has stayed: one that comes and goes at once is configured
+// when it is back, not twice.
+void TestProvision::newDevices()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("hub")));
+    SimTracker::Options options;
+    options.imei = "356938035643800";
+    SimTracker *before = plug(options, QStringLiteral("hub/before"));
+    QVERIFY(before);
+
+    QProcess p;
+    QByteArray out, err;
+    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+    writeSettings();
+    start(p, {QStringLiteral("--new-devices=hub"), QStringLiteral("--settle"), QStringLiteral("300"), QStringLiteral("--log"), QStringLiteral("fleet.csv")});
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание новых устройств"), 10000);
+
+    // Two at the same moment.
+    options.imei = "356938035643801";
+    SimTracker *a = plug(options, QStringLiteral("hub/a"));
+    options.imei = "356938035643802";
+    SimTracker *b = plug(options, QStringLiteral("hub/b"));
+    QVERIFY(a && b);
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 2, 10000);
+
+    // One that comes, goes within a moment (before its firmware listens), and
+    // comes back on another pseudo-terminal.
+    options.imei = "356938035643803";
+    options.listensAfterMs = 60000;
+    SimTracker *flap = plug(options, QStringLiteral("hub/c"));
+    options.listensAfterMs = 0;
+    QVERIFY(flap);
+    QTest::qWait(100);  // long enough to be seen, shorter than the settle time
+    unplug(flap, QStringLiteral("hub/c"));
+    SimTracker *back = plug(options, QStringLiteral("hub/c"));
+    QVERIFY(back);
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 3, 10000);
+    QVERIFY2(out.contains("356938035643803\t" + QFile::encodeName(path(QStringLiteral("hub/c")))), out.constData());
+
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    err += p.readAllStandardError();
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено 3, не настроено 0.").toUtf8()), err.constData());
+    QCOMPARE(linesSent(before), QList<QByteArray>{});
+    QCOMPARE(a->lines().size(), 1);
+    QCOMPARE(b->lines().size(), 1);
+    QCOMPARE(flap->lines().size() + back->lines().size(), 1);
+    QCOMPARE(logRows(path(QStringLiteral("fleet.csv"))).size(), 4);
+}
+
+void TestProvision::trackerListeningLate_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<QByteArray>>("results");  // the rows, in order
+    // The defaults suit a tracker whose firmware listens half a second after its device appears.
+    QTest::newRow("defaults") << QStringList{} << QList<QByteArray>{"ok"};
+    QTest::newRow("no settle, one retry")
+        << QStringList{"--settle", "0"} << QList<QByteArray>{"no-answer; attempt 1/3", "ok; attempt 2/3"};
+    QTest::newRow("no settle, no retry")
+        << QStringList{"--settle", "0", "--attempts", "1"} << QList<QByteArray>{"no-answer"};
+    QTest::newRow("no settle, too few attempts for a slower one")
+        << QStringList{"--settle", "0", "--attempts", "2", "late:1800"} << QList<QByteArray>{"no-answer; attempt 1/2", "no-answer; attempt 2/2"};
+}
+
+void TestProvision::trackerListeningLate()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QList<QByteArray>, results);
+    SimTracker::Options tracker;
+    tracker.listensAfterMs = 500;
+    for (const QString &o : options) {
+        if (o.startsWith(QLatin1String("late:")))
+            tracker.listensAfterMs = o.mid(5).toInt();
+    }
+    options.removeIf([](const QString &o) { return o.startsWith(QLatin1String("late:")); });
+
+    QProcess p;
+    QByteArray out, err;
+    connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+    connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+    writeSettings();
+    start(p, QStringList{QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv")} + options + QStringList{link()});
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание трекера"), 10000);
+    SimTracker *t = plug(tracker);
+    QVERIFY(t);
+    QTRY_COMPARE_WITH_TIMEOUT(err.count("] "), 1, 10000);  // "[1] ...": judged
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(10000));
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QList<QByteArray> got;
+    for (int i = 1; i < rows.size(); ++i)
+        got << rows.at(i).value(4);
+    QCOMPARE(got, results);
+    QCOMPARE(t->lines().size(), results.size());
+    QCOMPARE(out.isEmpty(), !results.last().startsWith("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestProvision)

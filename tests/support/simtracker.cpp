@@ -88,6 +88,7 @@ bool SimTracker::openPty(QString *error)
     fcntl(master, F_SETFD, FD_CLOEXEC);
     ptyDefaults_ = saveLineState(master);
     ownPty_ = true;
+    born_.start();
     return serve(master, path, error);
 }
 
@@ -211,7 +212,8 @@ void SimTracker::readAvailable()
             lines_.append(line.bytes);
             received_.append(line);
             emit lineReceived(line.bytes);
-            if (line.notHeard.isEmpty())
+            if (line.notHeard.isEmpty()
+                && (options_.listensAfterMs <= 0 || born_.elapsed() >= options_.listensAfterMs))
                 answer(line.bytes);
             else
                 emit lineGarbled(line.bytes, line.notHeard);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -49,6 +50,9 @@ public:
         int pauseMs = 0;      // ...with this pause between them
         int readChunk = 0;    // a slow reader takes at most this many bytes a read (0: as many as wait)...
         int readPauseMs = 0;  // ...and rests this long between reads
+        // A tracker on USB: its device appears before its firmware listens.
+        // Lines that come sooner than this after the device was made go unanswered.
+        int listensAfterMs = 0;
     };
 
     explicit SimTracker(QObject *parent = nullptr);
@@ -135,6 +139,7 @@ private:
     QSocketNotifier *notifier_ = nullptr;
     QString linkPath_;
     qint64 flooded_ = 0;
+    QElapsedTimer born_;  // since the device was made
     QByteArray pending_;
     HeardSettings pendingSettings_;  // of the line begun in pending_
     QList<QByteArray> lines_;

@@ -1,0 +1,277 @@
+// velmora-fleet-bench: configuring N simulated trackers on N pseudo-terminals
+// with velmora-provision, for N = 1, 4, 16 and 64 (--sizes), two ways:
+//   one command   velmora-provision PORT1 ... PORTN: one Save a port, at once
+//   N in a row    N runs of velmora-provision PORT, one after the other
+// For each: the wall time (spawn to exit), the CPU time (user + system) and
+// the peak resident memory of the program, min/median/max over --runs runs
+// (default 5). The trackers are served from this process's event loop while
+// the program runs; each run is checked to have printed N IMEIs and ended 0.
+#include "tests/support/simtracker.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+QTextStream out(stdout);
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+qint64 monotonicNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct Figures
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+    double peakKb = 0;
+};
+
+// One run of the program in dir, its output to files there; the event loop
+// keeps serving the trackers until it exits (a pidfd tells when, at once).
+std::optional<Figures> runProgram(const QString &dir, const QStringList &arguments, int expectedImeis,
+                                  QString *failure)
+{
+    const QByteArray exe = QByteArrayLiteral(VELMORA_PROVISION);
+    std::vector<QByteArray> store{exe};
+    for (const QString &a : arguments)
+        store.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &a : store)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray outPath = QFile::encodeName(dir + QStringLiteral("/out.txt"));
+    const QByteArray errPath = QFile::encodeName(dir + QStringLiteral("/err.txt"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    pid_t pid = -1;
+    const qint64 t0 = monotonicNs();
+    const int spawned = posix_spawn(&pid, exe.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        *failure = QStringLiteral("cannot start %1: %2")
+                       .arg(QString::fromLocal8Bit(exe), QString::fromLocal8Bit(strerror(spawned)));
+        return std::nullopt;
+    }
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    qint64 t1 = 0;
+    if (pidfd >= 0) {
+        QEventLoop loop;
+        QSocketNotifier exited(pidfd, QSocketNotifier::Read);
+        QObject::connect(&exited, &QSocketNotifier::activated, &loop, [&] {
+            t1 = monotonicNs();
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, [&] {
+            ::kill(pid, SIGKILL);
+            loop.quit();
+        });
+        loop.exec();
+        ::close(pidfd);
+    } else {
+        // No pidfd: look every millisecond.
+        siginfo_t info{};
+        while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    if (t1 == 0)
+        t1 = monotonicNs();
+    Figures f;
+    f.wallMs = (t1 - t0) / 1e6;
+    f.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+              + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    f.peakKb = double(usage.ru_maxrss);
+    QFile outFile(QFile::decodeName(outPath));
+    const QByteArray printed = outFile.open(QIODevice::ReadOnly) ? outFile.readAll() : QByteArray();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || printed.count('\n') != expectedImeis) {
+        QFile errFile(QFile::decodeName(errPath));
+        *failure = QStringLiteral("status %1, %2 IMEIs of %3; stderr:\n%4")
+                       .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                       .arg(printed.count('\n'))
+                       .arg(expectedImeis)
+                       .arg(QString::fromLocal8Bit(errFile.open(QIODevice::ReadOnly) ? errFile.readAll()
+                                                                                     : QByteArray()));
+        return std::nullopt;
+    }
+    return f;
+}
+
+struct Series
+{
+    QList<double> wall, cpu, peak;
+    void add(const Figures &f)
+    {
+        wall << f.wallMs;
+        cpu << f.cpuMs;
+        peak << f.peakKb;
+    }
+};
+
+QString spread(const QList<double> &v, int precision = 0)
+{
+    if (v.isEmpty())
+        return QStringLiteral("-");
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(*std::min_element(v.begin(), v.end()), 0, 'f', precision)
+        .arg(median(v), 0, 'f', precision)
+        .arg(*std::max_element(v.begin(), v.end()), 0, 'f', precision);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("velmora-provision on N simulated trackers at once, against N runs in a row"));
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each (default 5)."),
+                                        QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption sizesOption(QStringLiteral("sizes"),
+                                         QStringLiteral("Tracker counts (default 1,4,16,64)."),
+                                         QStringLiteral("list"), QStringLiteral("1,4,16,64"));
+    const QCommandLineOption noRowOption(QStringLiteral("no-in-a-row"),
+                                         QStringLiteral("Time the one command only."));
+    const QCommandLineOption noLogOption(QStringLiteral("no-log"),
+                                         QStringLiteral("Run without --log (no row written, no fsync)."));
+    parser.addOptions({runsOption, sizesOption, noRowOption, noLogOption});
+    parser.process(app);
+    const int runs = qMax(1, parser.value(runsOption).toInt());
+    QList<int> sizes;
+    for (const QString &n : parser.value(sizesOption).split(QLatin1Char(',')))
+        if (n.toInt() > 0)
+            sizes << n.toInt();
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        qFatal("no temporary directory");
+    {
+        QFile settings(dir.filePath(QStringLiteral("Quorvel.ini")));
+        if (!settings.open(QIODevice::WriteOnly)
+            || settings.write("1,2,3,apn,10.0.0.9,9000,login,secret\r\n") < 0)
+            qFatal("cannot write the settings file");
+    }
+
+    out << "velmora-provision on N simulated trackers (pseudo-terminals), " << runs
+        << " runs each; min / median / max\n"
+        << "one command: velmora-provision --settings F --log L PORT1..PORTN; in a row: N runs of "
+           "velmora-provision --settings F --log L PORT\n"
+        << "floor: one reply window (500 ms) plus the line's time at 115200 baud (3.4 ms for its 39 "
+           "bytes)\n\n";
+    out << qSetFieldWidth(0);
+    out << "   N | mode        | wall ms                  | CPU ms                   | peak RSS KiB\n";
+    out << "-----+-------------+--------------------------+--------------------------+---------------------"
+           "\n";
+    out.flush();
+
+    QMap<int, double> peakMedian;
+    bool allOk = true;
+    for (const int n : sizes) {
+        std::vector<std::unique_ptr<SimTracker>> trackers;
+        QStringList ports;
+        for (int i = 0; i < n; ++i) {
+            auto t = std::make_unique<SimTracker>();
+            SimTracker::Options o;
+            o.imei = QByteArray::number(356938035600000LL + i);
+            t->setOptions(o);
+            QString error;
+            const QString link = dir.filePath(QStringLiteral("t%1").arg(i));
+            QFile::remove(link);
+            if (!t->openPty(&error) || !QFile::link(t->devicePath(), link))
+                qFatal("cannot make tracker %d: %s", i, qPrintable(error));
+            ports << link;
+            trackers.push_back(std::move(t));
+        }
+        QStringList logArgs{QStringLiteral("--settings"), dir.filePath(QStringLiteral("Quorvel.ini"))};
+        if (!parser.isSet(noLogOption))
+            logArgs << QStringLiteral("--log") << dir.filePath(QStringLiteral("fleet.csv"));
+        Series together, inRow;
+        QString failure;
+        for (int r = 0; r < runs && failure.isEmpty(); ++r) {
+            if (const auto f = runProgram(dir.path(), logArgs + ports, n, &failure))
+                together.add(*f);
+            if (parser.isSet(noRowOption) || !failure.isEmpty())
+                continue;
+            Figures sum;
+            for (const QString &port : ports) {
+                const auto f = runProgram(dir.path(), logArgs + QStringList{port}, 1, &failure);
+                if (!f)
+                    break;
+                sum.wallMs += f->wallMs;
+                sum.cpuMs += f->cpuMs;
+                sum.peakKb = qMax(sum.peakKb, f->peakKb);
+            }
+            if (failure.isEmpty())
+                inRow.add(sum);
+        }
+        if (!failure.isEmpty()) {
+            out << QStringLiteral("%1 | failed: %2\n").arg(n, 4).arg(failure);
+            allOk = false;
+            continue;
+        }
+        peakMedian.insert(n, median(together.peak));
+        out << QStringLiteral("%1 | one command | %2 | %3 | %4\n")
+                   .arg(n, 4)
+                   .arg(spread(together.wall), -24)
+                   .arg(spread(together.cpu), -24)
+                   .arg(spread(together.peak));
+        if (!inRow.wall.isEmpty())
+            out << QStringLiteral("%1 | %2 | %3 | %4 | %5\n")
+                       .arg(n, 4)
+                       .arg(QStringLiteral("%1 in a row").arg(n), -11)
+                       .arg(spread(inRow.wall), -24)
+                       .arg(spread(inRow.cpu), -24)
+                       .arg(spread(inRow.peak));
+        out.flush();
+    }
+    if (peakMedian.size() >= 2) {
+        const int first = peakMedian.firstKey(), last = peakMedian.lastKey();
+        out << QStringLiteral("\nmemory per port (one command, median peak RSS from N=%1 to N=%2): %3 KiB\n")
+                   .arg(first)
+                   .arg(last)
+                   .arg((peakMedian.last() - peakMedian.first()) / (last - first), 0, 'f', 0);
+    }
+    return allOk ? 0 : 1;
+}
