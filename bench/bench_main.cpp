@@ -6,6 +6,7 @@
 //   reply       end of the writes to the judgement, over Saves against the simulated tracker
 // Options: --runs N (start-up runs of each, default 21), --platform offscreen|xcb|both,
 // --saves N (default 100), --baseline PATH, --startup-only, --only NAME.
+#include "bench/stats.h"
 #include "app/mainwindow.h"
 #include "link/discovery.h"
 #include "settings/settingsfile.h"
@@ -43,13 +44,6 @@ namespace {
 
 QTextStream out(stdout);
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // One start of a program, from just before it is spawned to its first frame
 // (see firstframe.cpp for that moment), with its peak resident memory then
 // and the CPU time of the whole run (start, first frame, quit).
@@ -77,13 +71,6 @@ struct Run
     bool ok = false;
     QString failure;  // how the run went wrong, with the program's stderr
 };
-
-qint64 monotonicNs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 struct Program
 {

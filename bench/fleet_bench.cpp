@@ -6,6 +6,7 @@
 // the peak resident memory of the program, min/median/max over --runs runs
 // (default 5). The trackers are served from this process's event loop while
 // the program runs; each run is checked to have printed N IMEIs and ended 0.
+#include "bench/stats.h"
 #include "tests/support/simtracker.h"
 
 #include <QCommandLineParser>
@@ -38,20 +39,6 @@ extern char **environ;
 namespace {
 
 QTextStream out(stdout);
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-qint64 monotonicNs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 struct Figures
 {
