@@ -65,6 +65,7 @@ int main(int argc, char *argv[])
     QApplication::setFont(MainWindow::dialogFont());
     listing.join();
     MainWindow window(PortMap::fromPorts(ports));
+    window.followPorts(PortSource::system());
     window.show();
     return app.exec();
 }
