@@ -1,8 +1,12 @@
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSerialPortInfo>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #ifdef VELMORA_FONTCONFIG
@@ -35,10 +39,89 @@ void startFontconfig()
 }
 #endif
 
+// While the application object connects to the display, Qt's messages are
+// held back: when no platform can start, Qt ends with an abort after several
+// lines that suggest reinstalling; the operator gets one line and status 1.
+QtMessageHandler qtHandler = nullptr;
+QList<std::pair<QtMsgType, QString>> heldMessages;
+QString heldContext(const QMessageLogContext &context, const QString &text)
+{
+    return context.category && qstrcmp(context.category, "default") != 0
+               ? QString::fromLatin1(context.category) + QStringLiteral(": ") + text
+               : text;
+}
+void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        heldMessages.append({type, heldContext(context, text)});
+        return;
+    }
+    QString why = text.section(QLatin1Char('\n'), 0, 0);
+    for (const auto &[heldType, held] : std::as_const(heldMessages)) {
+        if (heldType != QtDebugMsg && heldType != QtInfoMsg) {
+            why = held;
+            break;
+        }
+    }
+    std::fprintf(stderr, "%s\n",
+                 QStringLiteral("velmora: окно не открыть — графический дисплей недоступен (%1)")
+                     .arg(why)
+                     .toLocal8Bit()
+                     .constData());
+    std::_Exit(1);
+}
+
+void holdMessages() { qtHandler = qInstallMessageHandler(holdMessage); }
+void passMessages()
+{
+    qInstallMessageHandler(qtHandler);
+    for (const auto &[type, text] : std::as_const(heldMessages)) {
+        if (qtHandler)
+            qtHandler(type, QMessageLogContext(), text);
+    }
+    heldMessages.clear();
+}
+
+void print(std::FILE *to, const QString &text) { std::fputs(text.toLocal8Bit().constData(), to); }
+
 }  // namespace
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = CommandLine::parse(arguments);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        print(stdout, CommandLine::helpText());
+        return 0;
+    case CommandLine::Action::Version:
+        print(stdout, QStringLiteral("velmora %1\n").arg(QLatin1String(VELMORA_VERSION)));
+        return 0;
+    case CommandLine::Action::Refused:
+        print(stderr, QStringLiteral("velmora: %1 (--help — справка)\n").arg(commandLine.error));
+        return 2;
+    case CommandLine::Action::ShowFailure:
+    case CommandLine::Action::Window:
+        break;
+    }
+    if (const QString reason = noDisplayReason(arguments); !reason.isEmpty()) {
+        if (commandLine.action == CommandLine::Action::ShowFailure)
+            print(stderr, QStringLiteral("velmora: %1\n").arg(commandLine.failure));
+        print(stderr, reason + QLatin1Char('\n'));
+        return 1;
+    }
+    if (commandLine.action == CommandLine::Action::ShowFailure) {
+        // The menu's launcher could not start the program: its reason, where the operator looks.
+        holdMessages();
+        QApplication app(argc, argv);
+        passMessages();
+        QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
+                              QStringLiteral("Velmora не запущена: %1").arg(commandLine.failure));
+        return 1;
+    }
+
     // Two slow starts that need no window are begun at once, on threads of
     // their own, while the application object connects to the display: the
     // system's port listing (udev walks /sys/class/tty) and fontconfig's
@@ -52,7 +135,9 @@ int main(int argc, char *argv[])
     std::thread fonts(startFontconfig);
 #endif
 
+    holdMessages();
     QApplication app(argc, argv);
+    passMessages();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     // Ties the window to its menu entry (and icon) on Wayland docks.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
@@ -65,6 +150,7 @@ int main(int argc, char *argv[])
     QApplication::setFont(MainWindow::dialogFont());
     listing.join();
     MainWindow window(PortMap::fromPorts(ports));
+    window.followPorts(PortSource::system());
     window.show();
     return app.exec();
 }

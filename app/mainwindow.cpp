@@ -2,6 +2,7 @@
 
 #include "app/clicklabel.h"
 #include "app/fieldrules.h"
+#include "app/portlist.h"
 #include "app/portrule.h"
 #include "components/openwebpage.h"
 #include "link/trackerline.h"
@@ -195,24 +196,64 @@ void MainWindow::fillBoxes()
         b.box->setText(loaded.*b.value);
 }
 
+namespace {
+QString portTip(const PortMap::Entry &entry)
+{
+    return entry.description.isEmpty() ? entry.device
+                                       : entry.device + QStringLiteral(" — ") + entry.description;
+}
+}  // namespace
+
 void MainWindow::listPorts()
 {
     probed_ = ::discoverPorts(ports_);
+    PortList list(ui_->portSelector);
     for (const ProbedPort &probed : std::as_const(probed_)) {
-        if (probed.status.kind != PortStatus::Kind::Free)
-            continue;
-        const int n = probed.comNumber;
-        const PortMap::Entry entry = ports_.entry(n);
-        ui_->portSelector->addItem(comName(n));
-        const QString tip = entry.description.isEmpty()
-                                ? entry.device
-                                : entry.device + QStringLiteral(" — ") + entry.description;
-        ui_->portSelector->setItemData(ui_->portSelector->count() - 1, tip, Qt::ToolTipRole);
+        if (probed.status.kind == PortStatus::Kind::Free)
+            list.list(probed.comNumber, portTip(ports_.entry(probed.comNumber)));
     }
-    if (ui_->portSelector->count() > 0)
-        ui_->portSelector->setEnabled(true);
-    if (ui_->portSelector->isEnabled())
-        ui_->portSelector->setCurrentIndex(0);
+}
+
+void MainWindow::followPorts(const PortSource &source)
+{
+    delete watcher_;
+    watcher_ = new PortWatcher(ports_, source, this);
+    connect(watcher_, &PortWatcher::looked, this,
+            [this](const QList<int> &, const QList<int> &removed) { onPortsLooked(removed); });
+    // A device may have come or gone since the map was taken.
+    watcher_->look();
+}
+
+void MainWindow::onPortsLooked(const QList<int> &removed)
+{
+    ports_ = watcher_->ports();
+    PortList list(ui_->portSelector);
+    for (const int n : removed) {
+        list.unlist(n);
+        probed_.erase(std::remove_if(probed_.begin(), probed_.end(),
+                                     [n](const ProbedPort &p) { return p.comNumber == n; }),
+                      probed_.end());
+    }
+    probeUnlisted();
+}
+
+void MainWindow::probeUnlisted()
+{
+    PortList list(ui_->portSelector);
+    for (const int n : ports_.numbers()) {
+        if (n > ProbedPorts || list.isListed(n))
+            continue;
+        const PortMap::Entry entry = ports_.entry(n);
+        const PortStatus status = probeDevice(entry.device, ports_.lockDirectories());
+        auto it = std::find_if(probed_.begin(), probed_.end(),
+                               [n](const ProbedPort &p) { return p.comNumber >= n; });
+        if (it != probed_.end() && it->comNumber == n)
+            it->status = status;
+        else
+            probed_.insert(it, {n, status});
+        if (status.kind == PortStatus::Kind::Free)
+            list.list(n, portTip(entry));
+    }
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -270,6 +311,8 @@ void MainWindow::onSaveClicked()
     const int port = TrackerLine::portDigit(ui_->portSelector->currentText());
     lastPortNumber_ = QString::number(port);
     if (port == 0) {
+        // A port freed since it was last tried is listed now, and the report says so.
+        probeUnlisted();
         tell(noPortReport(probed_));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "link/discovery.h"
 #include "link/portmap.h"
+#include "link/portwatcher.h"
 #include "link/trackersave.h"
 #include "settings/trackersettings.h"
 
@@ -64,8 +65,14 @@ public:
     const TrackerSave &save() const { return save_; }
     // A Save's answer window is running.
     bool waitingForReply() const { return save_.isRunning(); }
-    // What start-up found on COM1 to COM9, listed or not, and why.
+    // What was found on COM1 to COM9, listed or not, and why.
     const QList<ProbedPort> &probedPorts() const { return probed_; }
+    // The ports as they are now.
+    const PortMap &ports() const { return ports_; }
+
+    // Follows the source's devices from now on: a port plugged in is listed,
+    // one that goes is taken off the list, and no COM number moves.
+    void followPorts(const PortSource &source);
 
     // The font of every control that names none of its own; main() makes it
     // the application's, so that no other face is matched at start-up.
@@ -94,6 +101,8 @@ private:
     void loadSettings();
     void fillBoxes();
     void listPorts();  // start-up: probe COM1 to COM9 and fill the selector
+    void onPortsLooked(const QList<int> &removed);
+    void probeUnlisted();  // probes the ports not listed and lists those that open
 
     void onSaveClicked();
     void onExitClicked();
@@ -122,6 +131,7 @@ private:
     std::array<BoxRule, TrackerSettings::FieldCount> boxes_{};
     QString lastPortNumber_;
     PortMap ports_;
+    PortWatcher *watcher_ = nullptr;
     QList<ProbedPort> probed_;
     QString startupNotice_;
     bool centred_ = false;

@@ -17,11 +17,20 @@ QList<ProbedPort> discoverPorts(const PortMap &ports)
     return probed;
 }
 
+QString noDeviceText()
+{
+    return QStringLiteral("Последовательные порты не найдены. Подключите трекер кабелем USB; если он "
+                          "подключён, проверьте кабель и разъём (кабель только для зарядки не передаёт "
+                          "данные).");
+}
+
 QString noPortReport(const QList<ProbedPort> &probed)
 {
+    const QString nothingSent = QStringLiteral("Ничего не отправлено.");
     if (probed.isEmpty()) {
-        return QStringLiteral("COM-порт не выбран: последовательные порты не найдены. Подключите трекер "
-                              "и запустите Velmora заново. Ничего не отправлено.");
+        return QStringLiteral("COM-порт не выбран. ") + noDeviceText()
+               + QStringLiteral(" Порт появится в списке сам, перезапускать Velmora не нужно. ")
+               + nothingSent;
     }
     QStringList skipped;
     bool listed = false;
@@ -31,14 +40,15 @@ QString noPortReport(const QList<ProbedPort> &probed)
         else
             skipped << comName(port.comNumber) + QStringLiteral(" — ") + port.status.describe();
     }
-    const QString choose = QStringLiteral("выберите порт от COM1 до COM9 в списке. Ничего не отправлено.");
+    const QString choose = QStringLiteral("выберите порт от COM1 до COM9 в списке. ") + nothingSent;
     if (skipped.isEmpty())
         return QStringLiteral("COM-порт не выбран: ") + choose;
-    return QStringLiteral("COM-порт не выбран. При запуске не открылись:\n") + skipped.join(QLatin1Char('\n'))
+    return QStringLiteral("COM-порт не выбран. Не открылись:\n") + skipped.join(QLatin1Char('\n'))
            + QStringLiteral("\n\n")
            + (listed ? QStringLiteral("Или ") + choose
-                     : QStringLiteral("Освободите порт или исправьте права и запустите Velmora заново. "
-                                      "Ничего не отправлено."));
+                     : QStringLiteral("Освободите порт или исправьте права и снова нажмите Save: порт, "
+                                      "который откроется, появится в списке. ")
+                           + nothingSent);
 }
 
 PortStatus probeDevice(const QString &device, const QStringList &lockDirectories)

@@ -22,9 +22,13 @@ struct ProbedPort
 // kept with the reason; numbers without a device are left out.
 QList<ProbedPort> discoverPorts(const PortMap &ports);
 
-// What Save tells when the selector names no port: the ports start-up could
-// not open and why, one line each, or that it found no serial device at all.
+// What Save tells when the selector names no port: the ports that could not
+// be opened and why, one line each, or that no serial device was found at all.
 QString noPortReport(const QList<ProbedPort> &probed);
+
+// That the system reports no serial port, with what to check: the window's
+// report and velmora-provision --list say the same.
+QString noDeviceText();
 
 // Probes one device now: opens it with the tracker's line settings and closes
 // it; never opens a device another program holds.

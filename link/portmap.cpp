@@ -60,3 +60,35 @@ PortMap PortMap::fromPorts(const QList<QSerialPortInfo> &ports)
 #endif
     return map;
 }
+
+PortMap::Change PortMap::update(const QList<Entry> &present)
+{
+    Change change;
+    QStringList devices;
+    for (const Entry &e : present)
+        devices.append(e.device);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (const qsizetype i = devices.indexOf(it->device); i >= 0) {
+            it->description = present.at(i).description;
+            ++it;
+        } else {
+            change.removed.append(it.key());
+            it = entries_.erase(it);
+        }
+    }
+    QStringList known;
+    for (const Entry &e : std::as_const(entries_))
+        known.append(e.device);
+    int next = 1;
+    for (const Entry &e : present) {
+        if (known.contains(e.device))
+            continue;
+        while (entries_.contains(next))
+            ++next;
+        entries_.insert(next, e);
+        known.append(e.device);
+        change.added.append(next);
+    }
+    std::sort(change.added.begin(), change.added.end());
+    return change;
+}

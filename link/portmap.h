@@ -9,9 +9,9 @@
 
 class QSerialPortInfo;
 
-// Which device each "COMn" names. Taken once at start-up, so that a device
-// plugged in later cannot move a COM number under the operator; tests hand in
-// a map of their own.
+// Which device each "COMn" names. Taken at start-up and then only brought up
+// to date (update()), so that a device plugged in later cannot move a COM
+// number under the operator; tests hand in a map of their own.
 class PortMap
 {
 public:
@@ -32,8 +32,23 @@ public:
     static PortMap fromPorts(const QList<QSerialPortInfo> &ports);
 
     void bind(int comNumber, const Entry &entry) { entries_.insert(comNumber, entry); }
+    void unbind(int comNumber) { entries_.remove(comNumber); }
     bool contains(int comNumber) const { return entries_.contains(comNumber); }
     Entry entry(int comNumber) const { return entries_.value(comNumber); }
+    QList<int> numbers() const { return entries_.keys(); }
+
+    // What update() changed, in ascending COM numbers.
+    struct Change
+    {
+        QList<int> added;
+        QList<int> removed;
+        bool isEmpty() const { return added.isEmpty() && removed.isEmpty(); }
+    };
+    // Brings the map to the devices present now (by device path): a device
+    // still present keeps its number, one that has gone frees its number, and
+    // each new one, in the order given, takes the lowest free number. No
+    // number ever moves to another device while its own stays present.
+    Change update(const QList<Entry> &present);
 
     // Where other programs' lock files of these devices are looked for; tests
     // point this at a directory of their own.

@@ -40,6 +40,8 @@ lintian_status=$?
 grep -v 'running with root privileges is not recommended' "$tmp/lintian.err" >&2
 [ "$lintian_status" = 0 ] || bad "lintian exit status $lintian_status"
 grep -q '^[EW]: ' "$tmp/lintian" && bad "lintian reports errors or warnings"
+# Every override silences a tag lintian still raises, at the place it names.
+grep -E 'unused-override|mismatched-override' "$tmp/lintian" && bad "an override silences nothing"
 
 echo "== desktop-file-validate"
 for entry in "$tmp"/pkg/usr/share/applications/*.desktop; do

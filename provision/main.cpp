@@ -138,10 +138,18 @@ int main(int argc, char *argv[])
         printOut(helpText().toLocal8Bit().trimmed());
         return 0;
     }
-    if (options.list) {
-        for (const QString &line : portListing())
-            printOut(line.toLocal8Bit());
+    if (options.version) {
+        printOut(QByteArrayLiteral("velmora-provision " VELMORA_VERSION));
         return 0;
+    }
+    if (options.list) {
+        // No port is said on stderr: a script reading the listing gets no line, and the status tells it.
+        const ListAnswer answer = listAnswer(portListing());
+        for (const QString &line : answer.out)
+            printOut(line.toLocal8Bit());
+        if (!answer.err.isEmpty())
+            printErr(answer.err);
+        return answer.status;
     }
 
     TrackerSettings values;

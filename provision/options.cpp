@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "link/discovery.h"
+#include "provision.h"
 #include "link/portmap.h"
 #include "settings/settingsfile.h"
 
@@ -49,11 +50,13 @@ QString helpText()
         "  --attempts N     сколько раз отправлять строку трекеру, который не ответил, с паузой\n"
         "                   0,5 с (по умолчанию 3 с --watch, иначе 1). Каждая попытка — в журнале.\n"
         "  --list           перечислить последовательные порты системы и можно ли их открыть сейчас.\n"
+        "                   Если портов нет, сообщает об этом (код выхода 2).\n"
         "  -h, --help       показать эту справку.\n"
+        "  --version        показать версию.\n"
         "\n"
         "Код выхода: 0 — IMEI получен на каждом порту; 2 — ошибка хотя бы одного порта, файла\n"
-        "или командной строки (туда ничего не отправлено), или не записана строка журнала;\n"
-        "1 — в остальных случаях (трекер не ответил как положено).\n");
+        "или командной строки (туда ничего не отправлено), или не записана строка журнала,\n"
+        "или --list не нашёл ни одного порта; 1 — в остальных случаях (трекер не ответил как положено).\n");
 }
 
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)
@@ -136,6 +139,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             continue;
         }
         bool *flag = name == QLatin1String("--help") || name == QLatin1String("-h") ? &o.help
+                     : name == QLatin1String("--version")                           ? &o.version
                      : name == QLatin1String("--list")                              ? &o.list
                      : name == QLatin1String("--watch")                             ? &o.watch
                      : name == QLatin1String("--defaults")                          ? &o.defaults
@@ -151,7 +155,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *flag = true;
     }
     *options = o;
-    if (o.help)
+    if (o.help || o.version)
         return true;
     if (o.list) {
         if (!positional.isEmpty() || o.watch || o.defaults || settingsGiven || logGiven) {
@@ -192,9 +196,17 @@ QString menuSettingsPath()
     return QDir::cleanPath(base + QStringLiteral("/velmora/") + QLatin1String(SettingsFile::FileName));
 }
 
-QStringList portListing()
+QStringList portListing() { return portListing(PortMap::fromSystem()); }
+
+ListAnswer listAnswer(const QStringList &listing)
 {
-    const PortMap map = PortMap::fromSystem();
+    if (listing.isEmpty())
+        return {{}, QStringLiteral("velmora-provision: ") + noDeviceText(), Failure};
+    return {listing, {}, 0};
+}
+
+QStringList portListing(const PortMap &map)
+{
     const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
     QStringList lines;
     // COM numbers as the window gives them; on Windows they may have gaps.
@@ -213,7 +225,7 @@ QStringList portListing()
             if (!info.serialNumber().isEmpty())
                 serial = info.serialNumber();
         }
-        const PortStatus status = probeDevice(entry.device);
+        const PortStatus status = probeDevice(entry.device, map.lockDirectories());
         lines.append(QStringList{QStringLiteral("COM%1").arg(n), entry.device,
                                  entry.description.isEmpty() ? QStringLiteral("-") : entry.description, usb,
                                  serial, status.describe()}

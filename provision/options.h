@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/portmap.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,7 @@ struct Options
     bool list = false;
     bool watch = false;
     bool help = false;
+    bool version = false;
 };
 
 // Reads the command line (arguments including the program name). False with
@@ -34,5 +37,16 @@ QString menuSettingsPath();
 // The serial ports the system reports, one line each: COM number, device,
 // description, USB vendor:product, serial number, whether it can be opened now.
 QStringList portListing();
+QStringList portListing(const PortMap &map);
+
+// What --list prints and its status: the listing on stdout, or, with no port
+// at all, the window's words for that on stderr and status 2.
+struct ListAnswer
+{
+    QStringList out;
+    QString err;
+    int status = 0;
+};
+ListAnswer listAnswer(const QStringList &listing);
 
 }  // namespace Provision

@@ -49,6 +49,9 @@ private slots:
     void lateAnswerIsNotTheNextSavesImei();
     void noPortNamesWhatStartupSaw_data();
     void noPortNamesWhatStartupSaw();
+    void portsComeAndGo_data();
+    void portsComeAndGo();
+    void portFreedIsListedOnSave();
 
     void exitWritesTheValues();
     void exitWhileWaitingJudgesNothing();
@@ -667,8 +670,8 @@ void TestSave::noPortNamesWhatStartupSaw()
     QStringList lines;
     if (!devices) {
         form = std::make_unique<MainWindow>(PortMap());
-        lines << QStringLiteral("последовательные порты не найдены")
-              << QStringLiteral("Подключите трекер и запустите Velmora заново");
+        lines << QStringLiteral("Последовательные порты не найдены")
+              << QStringLiteral("перезапускать Velmora не нужно");
     } else {
         flocking = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
         QVERIFY(flocking->running);
@@ -697,6 +700,93 @@ void TestSave::noPortNamesWhatStartupSaw()
         QVERIFY2(text.contains(line), qPrintable(text + QStringLiteral("\n-- lacks: ") + line));
     QCOMPARE(sent.size(), 0);
     QVERIFY(!form->waitingForReply());
+    QVERIFY(tracker->lines().isEmpty());
+}
+
+void TestSave::portsComeAndGo_data()
+{
+    QTest::addColumn<QString>("typed");  // what the operator typed into the selector; empty: COM1 chosen
+    QTest::newRow("COM1 chosen") << QString();
+    QTest::newRow("COM typed") << "COM";
+    QTest::newRow("COM2 typed before it exists") << "COM2";
+}
+
+// Trackers plugged in and pulled out while the window is open, as links in
+// the test's own directory: a new one is listed under a free number and can
+// be configured, one that goes is taken off the list, and the selector's text
+// never changes under the operator.
+void TestSave::portsComeAndGo()
+{
+    QFETCH(QString, typed);
+    const QString devices = bench->dir.filePath(QStringLiteral("devices"));
+    QVERIFY(QDir().mkpath(devices));
+    const auto link = [&](const char *name) { return QDir(devices).filePath(QLatin1String(name)); };
+    SimTracker first, second;
+    QVERIFY(first.openPty() && first.linkAs(link("ttyV1")));
+    const PortSource source = PortSource::directory(devices, {QStringLiteral("ttyV*")});
+    PortMap map;
+    map.setLockDirectories({bench->lockDir()});
+    map.update(source.list());
+    form = std::make_unique<MainWindow>(map);
+    form->followPorts(source);
+    QCOMPARE(selector()->count(), 1);
+    QCOMPARE(selector()->currentText(), QStringLiteral("COM1"));
+    QLineEdit *edit = selector()->lineEdit();
+    if (!typed.isEmpty()) {
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        edit->setCursorPosition(1);
+    }
+    const QString text = selector()->currentText();
+    const int caret = edit->cursorPosition();
+
+    // Sorts before the first, and still takes the next number.
+    QVERIFY(second.openPty() && second.linkAs(link("ttyV0")));
+    QTRY_COMPARE_WITH_TIMEOUT(selector()->count(), 2, 10000);
+    QCOMPARE(selector()->itemText(1), QStringLiteral("COM2"));
+    QVERIFY(selector()->itemData(1, Qt::ToolTipRole).toString().startsWith(link("ttyV0")));
+    QCOMPARE(form->ports().entry(1).device, link("ttyV1"));
+    QCOMPARE(selector()->currentText(), text);
+    QCOMPARE(edit->cursorPosition(), caret);
+
+    first.vanish();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->ports().contains(1), 10000);
+    QCOMPARE(selector()->currentText(), text);
+    if (text == QLatin1String("COM1")) {
+        // Still what the selector names, marked as gone; Save says the device has gone.
+        QCOMPARE(selector()->count(), 2);
+        QVERIFY(selector()->itemData(0, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Отключён")));
+        save();
+        QCOMPARE(messages->seen.size(), 1);
+        QVERIFY2(messages->seen.at(0).text.contains(QStringLiteral("COM1")), qPrintable(messages->seen.at(0).text));
+        QVERIFY(first.lines().isEmpty());
+    } else {
+        QCOMPARE(selector()->count(), 1);
+        QCOMPARE(selector()->itemText(0), QStringLiteral("COM2"));
+    }
+
+    // The tracker plugged in late is configured, under the number it was given.
+    selector()->setEditText(QStringLiteral("COM2"));
+    QSignalSpy answered(&second, &SimTracker::answered);
+    save();
+    QCOMPARE(judged(), Judgement::Imei);
+    QCOMPARE(second.lines().size(), 1);
+    checkLineSettings(second);
+}
+
+// A port that would not open is tried again when Save finds no port chosen.
+void TestSave::portFreedIsListedOnSave()
+{
+    auto flocking = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
+    QVERIFY(flocking->running);
+    form = std::make_unique<MainWindow>(bench->ports);
+    QCOMPARE(selector()->count(), 0);
+    flocking.reset();
+    save();
+    QCOMPARE(messages->seen.size(), 1);
+    QVERIFY2(messages->seen.at(0).text.contains(QStringLiteral("выберите порт")), qPrintable(messages->seen.at(0).text));
+    QCOMPARE(selector()->count(), 1);
+    QCOMPARE(selector()->currentText(), QStringLiteral("COM1"));
     QVERIFY(tracker->lines().isEmpty());
 }
 

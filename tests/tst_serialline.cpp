@@ -2,6 +2,7 @@
 #include "workdir.h"
 
 #include "link/discovery.h"
+#include "link/portwatcher.h"
 #include "link/serialline.h"
 #include "link/trackerline.h"
 #include "link/trackersave.h"
@@ -15,6 +16,7 @@
 Q_DECLARE_METATYPE(PortStatus)
 Q_DECLARE_METATYPE(ProbedPort)
 Q_DECLARE_METATYPE(LineSettings)
+using DeviceOf = QMap<int, QString>;  // COM number → device
 
 // The serial line (settings applied and read back on every open, failures
 // returned, other programs' locks), the Save unit's outcomes, discovery and
@@ -48,6 +50,9 @@ private slots:
     void noPortReport_data();
     void noPortReport();
     void naturalOrder();
+    void mapUpdate_data();
+    void mapUpdate();
+    void watcherFollowsDirectory();
 };
 
 // The device's termios as another program would read it, not through the line.
@@ -498,21 +503,23 @@ void TestSerialLine::noPortReport_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("no serial device")
         << QList<ProbedPort>{}
-        << "COM-порт не выбран: последовательные порты не найдены. Подключите трекер и запустите Velmora "
-           "заново. Ничего не отправлено.";
+        << "COM-порт не выбран. Последовательные порты не найдены. Подключите трекер кабелем USB; если он "
+           "подключён, проверьте кабель и разъём (кабель только для зарядки не передаёт данные). Порт появится "
+           "в списке сам, перезапускать Velmora не нужно. Ничего не отправлено.";
     QTest::newRow("ports listed, none skipped")
         << QList<ProbedPort>{{1, {K::Free, "/dev/ttyS0", {}, {}}}, {2, {K::Free, "/dev/ttyS1", {}, {}}}}
         << "COM-порт не выбран: выберите порт от COM1 до COM9 в списке. Ничего не отправлено.";
     QTest::newRow("all skipped")
         << QList<ProbedPort>{{1, {K::NoPermission, "/dev/ttyUSB0", {}, "Permission denied"}},
                              {3, {K::InUse, "/dev/ttyS0", "picocom (PID 77)", {}}}}
-        << "COM-порт не выбран. При запуске не открылись:\n"
+        << "COM-порт не выбран. Не открылись:\n"
            "COM1 — /dev/ttyUSB0: нет прав доступа. Выполните «sudo adduser $USER dialout» и войдите в систему заново\n"
            "COM3 — /dev/ttyS0: занят другой программой: picocom (PID 77)\n\n"
-           "Освободите порт или исправьте права и запустите Velmora заново. Ничего не отправлено.";
+           "Освободите порт или исправьте права и снова нажмите Save: порт, который откроется, появится в "
+           "списке. Ничего не отправлено.";
     QTest::newRow("one skipped, one listed")
         << QList<ProbedPort>{{1, {K::Missing, "/dev/ttyUSB0", {}, {}}}, {2, {K::Free, "/dev/ttyS1", {}, {}}}}
-        << "COM-порт не выбран. При запуске не открылись:\n"
+        << "COM-порт не выбран. Не открылись:\n"
            "COM1 — /dev/ttyUSB0: устройство не найдено\n\n"
            "Или выберите порт от COM1 до COM9 в списке. Ничего не отправлено.";
 }
@@ -531,6 +538,102 @@ void TestSerialLine::naturalOrder()
     QCOMPARE(names, (QStringList{"ttyACM0", "ttyACM1", "ttyS0", "ttyUSB0", "ttyUSB2", "ttyUSB10"}));
     QVERIFY(!PortMap::naturalLess("ttyS1", "ttyS1"));
     QVERIFY(PortMap::naturalLess("ttyS01", "ttyS2"));
+}
+
+// Devices come and go under a map taken earlier: no number ever moves to
+// another device while its own is present.
+void TestSerialLine::mapUpdate_data()
+{
+    QTest::addColumn<DeviceOf>("before");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<DeviceOf>("after");
+    QTest::addColumn<QList<int>>("added");
+    QTest::addColumn<QList<int>>("removed");
+    QTest::newRow("nothing changed")
+        << DeviceOf{{1, "ttyS0"}, {2, "ttyUSB0"}} << QStringList{"ttyS0", "ttyUSB0"}
+        << DeviceOf{{1, "ttyS0"}, {2, "ttyUSB0"}} << QList<int>{} << QList<int>{};
+    QTest::newRow("plugged in: the next number")
+        << DeviceOf{{1, "ttyS0"}} << QStringList{"ttyS0", "ttyUSB0"}
+        << DeviceOf{{1, "ttyS0"}, {2, "ttyUSB0"}} << QList<int>{2} << QList<int>{};
+    QTest::newRow("plugged in, sorting first: the others stay")
+        << DeviceOf{{1, "ttyUSB0"}} << QStringList{"ttyACM0", "ttyUSB0"}
+        << DeviceOf{{1, "ttyUSB0"}, {2, "ttyACM0"}} << QList<int>{2} << QList<int>{};
+    QTest::newRow("pulled out: its number is freed, the others stay")
+        << DeviceOf{{1, "ttyACM0"}, {2, "ttyUSB0"}, {3, "ttyUSB1"}} << QStringList{"ttyACM0", "ttyUSB1"}
+        << DeviceOf{{1, "ttyACM0"}, {3, "ttyUSB1"}} << QList<int>{} << QList<int>{2};
+    QTest::newRow("a new device takes the lowest free number")
+        << DeviceOf{{1, "ttyACM0"}, {3, "ttyUSB1"}} << QStringList{"ttyACM0", "ttyUSB1", "ttyUSB7", "ttyUSB8"}
+        << DeviceOf{{1, "ttyACM0"}, {2, "ttyUSB7"}, {3, "ttyUSB1"}, {4, "ttyUSB8"}} << QList<int>{2, 4}
+        << QList<int>{};
+    QTest::newRow("one out, another in at once")
+        << DeviceOf{{1, "ttyS0"}, {2, "ttyUSB0"}} << QStringList{"ttyS0", "ttyUSB1"}
+        << DeviceOf{{1, "ttyS0"}, {2, "ttyUSB1"}} << QList<int>{2} << QList<int>{2};
+    QTest::newRow("all gone") << DeviceOf{{1, "ttyS0"}} << QStringList{} << DeviceOf{} << QList<int>{}
+                              << QList<int>{1};
+}
+
+void TestSerialLine::mapUpdate()
+{
+    QFETCH(DeviceOf, before);
+    QFETCH(QStringList, present);
+    QFETCH(DeviceOf, after);
+    QFETCH(QList<int>, added);
+    QFETCH(QList<int>, removed);
+    PortMap map;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        map.bind(it.key(), {it.value(), QString()});
+    QList<PortMap::Entry> entries;
+    for (const QString &device : present)
+        entries.append({device, QStringLiteral("about ") + device});
+    const PortMap::Change change = map.update(entries);
+    DeviceOf now;
+    for (const int n : map.numbers()) {
+        now.insert(n, map.entry(n).device);
+        QCOMPARE(map.entry(n).description, QStringLiteral("about ") + map.entry(n).device);
+    }
+    QCOMPARE(now, after);
+    QCOMPARE(change.added, added);
+    QCOMPARE(change.removed, removed);
+}
+
+// Links to pseudo-terminals made and removed in a directory of the test's
+// own: each change is seen without polling, and the numbers hold.
+void TestSerialLine::watcherFollowsDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString devices = dir.filePath(QStringLiteral("devices"));
+    QVERIFY(QDir().mkpath(devices));
+    const auto link = [&](const char *name) { return QDir(devices).filePath(QLatin1String(name)); };
+    SimTracker first, second, third;
+    QVERIFY(first.openPty() && first.linkAs(link("ttyV1")));
+
+    const PortSource source = PortSource::directory(devices, {QStringLiteral("ttyV*")});
+    PortMap map;
+    map.update(source.list());
+    PortWatcher watcher(map, source);
+    QSignalSpy looked(&watcher, &PortWatcher::looked);
+    const auto deviceOf = [&watcher] {
+        DeviceOf now;
+        for (const int n : watcher.ports().numbers())
+            now.insert(n, watcher.ports().entry(n).device);
+        return now;
+    };
+    QCOMPARE(deviceOf(), (DeviceOf{{1, link("ttyV1")}}));
+
+    // Sorts before the first: still takes the next number.
+    QVERIFY(second.openPty() && second.linkAs(link("ttyV0")));
+    QTRY_COMPARE_WITH_TIMEOUT(deviceOf(), (DeviceOf{{1, link("ttyV1")}, {2, link("ttyV0")}}), 10000);
+    QCOMPARE(looked.last().at(0).value<QList<int>>(), QList<int>{2});
+
+    first.vanish();
+    QTRY_COMPARE_WITH_TIMEOUT(deviceOf(), (DeviceOf{{2, link("ttyV0")}}), 10000);
+    QCOMPARE(looked.last().at(1).value<QList<int>>(), QList<int>{1});
+
+    // A name the filter leaves out is not a port.
+    QVERIFY(QFile::link(second.ptyPath(), QDir(devices).filePath(QStringLiteral("other"))));
+    QVERIFY(third.openPty() && third.linkAs(link("ttyV9")));
+    QTRY_COMPARE_WITH_TIMEOUT(deviceOf(), (DeviceOf{{1, link("ttyV9")}, {2, link("ttyV0")}}), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestSerialLine)

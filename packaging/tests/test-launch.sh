@@ -48,10 +48,15 @@ expected
 $expected"
 }
 
-# expect_refused <text>: non-zero status, the message on stderr, nothing started.
+# expect_refused <text>: non-zero status, the message on stderr, and the program
+# started only to show the reason in a window.
 expect_refused() {
     [ "$status" != 0 ] || fail "succeeded"
-    [ ! -f "$T/ran" ] || fail "started the program anyway"
+    if [ ! -f "$T/ran" ]; then
+        fail "the reason was not shown in a window"
+    elif [ "$(sed -n '3,4p' "$T/ran")" != "$(printf '2\n[--startup-failure]')" ]; then
+        fail "started the program anyway: $(cat "$T/ran")"
+    fi
     grep -q "$1" "$T/err" || fail "message '$(cat "$T/err")' lacks '$1'"
 }
 

@@ -1,6 +1,9 @@
 #include "provision.h"
 #include "tests/support/simtracker.h"
 
+#include "link/discovery.h"
+#include "options.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -58,6 +61,8 @@ private slots:
     void newDevices();
     void trackerListeningLate_data();
     void trackerListeningLate();
+    void listing();
+    void version();
 
 private:
     struct Run
@@ -516,7 +521,7 @@ void TestProvision::messagesInRussian_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("named");
     const QString port = QStringLiteral("tracker");
-    QTest::newRow("unknown option") << QStringList{"--version"} << "--version";
+    QTest::newRow("unknown option") << QStringList{"--quiet"} << "--quiet";
     QTest::newRow("unknown option with a port") << QStringList{"--verbose", port} << "--verbose";
     QTest::newRow("missing value") << QStringList{port, "--log"} << "--log";
     QTest::newRow("value to a switch") << QStringList{"--watch=yes", port} << "--watch";
@@ -545,7 +550,7 @@ void TestProvision::messagesInRussian()
     QVERIFY2(rest.contains(named), r.err.constData());
     QStringList allowed = arguments;
     allowed << dir->path() << QStringLiteral("velmora-provision") << QStringLiteral("Quorvel.ini");
-    for (const char *option : {"--help", "--list", "--settings", "--log", "--watch", "--defaults", "--settle", "--attempts", "--new-devices"})
+    for (const char *option : {"--help", "--version", "--list", "--settings", "--log", "--watch", "--defaults", "--settle", "--attempts", "--new-devices"})
         allowed << QLatin1String(option);
     // Longest first, so that a path goes before a part of it.
     std::sort(allowed.begin(), allowed.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
@@ -1021,6 +1026,33 @@ void TestProvision::trackerListeningLate()
     QCOMPARE(got, results);
     QCOMPARE(t->lines().size(), results.size());
     QCOMPARE(out.isEmpty(), !results.last().startsWith("ok"));
+}
+
+// --list: a port is listed with what an open of it finds; no port at all is
+// said with the window's words, and the status is that of a failure.
+void TestProvision::listing()
+{
+    const Provision::ListAnswer none = Provision::listAnswer(Provision::portListing(PortMap()));
+    QCOMPARE(none.status, 2);
+    QCOMPARE(none.out, QStringList{});
+    QCOMPARE(none.err, QStringLiteral("velmora-provision: ") + noDeviceText());
+
+    QVERIFY(plug({}));
+    PortMap map;
+    map.setLockDirectories({path(QStringLiteral("locks"))});
+    map.bind(1, {link(), QStringLiteral("simulated")});
+    const Provision::ListAnswer one = Provision::listAnswer(Provision::portListing(map));
+    QCOMPARE(one.status, 0);
+    QCOMPARE(one.err, QString());
+    QCOMPARE(one.out, QStringList{QStringLiteral("COM1\t%1\tsimulated\t-\t-\t%1: свободен").arg(link())});
+}
+
+void TestProvision::version()
+{
+    const Run r = run({QStringLiteral("--version")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.startsWith("velmora-provision "), r.out.constData());
+    QCOMPARE(r.err, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestProvision)

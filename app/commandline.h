@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What velmora's command line asks for. Read before the application object
+// exists, so that --help and --version answer on a terminal without a display.
+struct CommandLine
+{
+    enum class Action {
+        Window,       // start the window (Qt's own options pass through)
+        Help,         // print helpText()
+        Version,      // print the version
+        ShowFailure,  // show failure in a message window and end with status 1
+        Refused,      // print error, end with status 2
+    };
+    Action action = Action::Window;
+    QString failure;  // ShowFailure: the reason, as the menu launcher gives it
+    QString error;    // Refused: why, in Russian
+
+    static CommandLine parse(const QStringList &arguments);
+    static QString helpText();
+};
+
+// Why the window cannot be shown here, in one Russian line, or empty when
+// it can (a display is named, or the platform is chosen explicitly).
+QString noDisplayReason(const QStringList &arguments);

@@ -1,0 +1,5 @@
+#include "link/portwatcher.h"
+
+// COMn is the system's own name there and does not move; no directory shows
+// a port's coming and going, so the start-up map stays as it is.
+PortSource PortSource::system() { return {}; }
