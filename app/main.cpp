@@ -1,7 +1,6 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
-#include <QSerialPortInfo>
 
 #include <thread>
 
@@ -46,8 +45,8 @@ int main(int argc, char *argv[])
     // is built; the window, its start-up (settings file, boxes, the probes of
     // COM1 to COM9 in order) and every handler still run on this one thread,
     // exactly as without them.
-    QList<QSerialPortInfo> ports;
-    std::thread listing([&ports] { ports = QSerialPortInfo::availablePorts(); });
+    QList<PortMap::SystemPort> ports;
+    std::thread listing([&ports] { ports = PortMap::systemPorts(); });
 #ifdef VELMORA_FONTCONFIG
     std::thread fonts(startFontconfig);
 #endif
