@@ -1,6 +1,9 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <thread>
 
@@ -53,6 +56,15 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    // The settings file is Quorvel.ini in the working directory. An installed
+    // copy (in Program Files, which is not the operator's to write) keeps it
+    // in the user's own folder instead, %APPDATA%\Velmora on Windows: its
+    // installer leaves "velmora-installed" beside the program to say so.
+    if (QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-installed"))) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (QDir().mkpath(folder))
+            QDir::setCurrent(folder);
+    }
     // Ties the window to its menu entry (and icon) on Wayland docks.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
 

@@ -124,9 +124,9 @@ QString displayName(const QString &path)
 
 namespace {
 
+#ifdef Q_OS_UNIX
 QString systemError(int code) { return SystemError::describe(code); }
 
-#ifdef Q_OS_UNIX
 // Why a file of this kind is neither read nor written; empty for a regular file.
 QString notRegular(mode_t mode)
 {

@@ -11,12 +11,16 @@
 #   bash tools/dev.sh screenshot        render the window after a Save, headless, into docs/velmora.png
 #   bash tools/dev.sh package           build the .deb and check it (packaging/build-deb.sh, packaging/check-package.sh)
 #   bash tools/dev.sh fresh-install     install that .deb into a fresh Debian 12 and start it there
+#   bash tools/dev.sh windows           cross-build the Windows program, its zip and installer (dist/), test it under Wine
 #   bash tools/dev.sh setup             install every package the verbs above use
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberation2)
 CLANG=(clang libclang-rt-14-dev)
+# The Windows build: MinGW-w64, Debian's Qt source with its host tools, Wine's
+# Wintab headers, NSIS, and Wine on a virtual display for the tests.
+WINDOWS=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools libwine-dev dpkg-dev nsis zip wine wine64 xvfb xauth)
 PACKAGING=(debhelper devscripts dpkg-dev lintian appstream desktop-file-utils scdoc man-db file xvfb xauth)
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -36,6 +40,20 @@ need() {
     if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
         export CMAKE_CXX_COMPILER_LAUNCHER=ccache
     fi
+}
+
+# Source packages for the Windows build's Qt: deb-src lines beside the
+# existing deb ones, in the same form, when there are none.
+deb_src() {
+    apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:' && return
+    echo "Adding deb-src lines for Debian's sources"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            as_root tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    else
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | as_root tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+    fi
+    as_root apt-get -o DPkg::Lock::Timeout=600 update
 }
 
 positive() {
@@ -100,7 +118,7 @@ fuzz() {
 
 case "${1:-}" in
 setup)
-    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}"
+    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${WINDOWS[@]}"
     ;;
 build)
     need "${BASE[@]}"
@@ -160,8 +178,15 @@ fresh-install)
     [ -f packaging/fresh-install.sh ] || { echo "packaging/fresh-install.sh is missing" >&2; exit 1; }
     as_root sh packaging/fresh-install.sh "${@:2}"
     ;;
+windows)
+    need "${BASE[@]}" "${WINDOWS[@]}"
+    deb_src
+    bash tools/windows/build.sh            # the static Qt (once, cached), build-win/, dist/
+    build_target velmora-simtracker        # the tracker the Wine suites talk to, in build/
+    bash tools/windows/test.sh build/simtracker/velmora-simtracker
+    ;;
 *)
-    sed -n '2,14p' "$0" >&2
+    sed -n '2,15p' "$0" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,126 @@
+// The Windows serial line on real COM ports: run by tools/windows/test.sh
+// under Wine, with COM1 bound to a simulated tracker on a pseudo-terminal, or
+// on Windows with a tracker. The harness names the ports in the environment:
+//   VELMORA_TRACKER_PORT   a port a tracker answers, with VELMORA_TRACKER_IMEI
+//   VELMORA_NOSERIAL_PORT  a port whose device is no serial line
+//   VELMORA_MISSING_PORT   a port number with no device
+#include "app/mainwindow.h"
+#include "link/discovery.h"
+#include "link/serialline.h"
+#include "link/trackerline.h"
+#include "tests/support/messagecatcher.h"
+#include "workdir.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestComPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void lineAt115200_8N1();
+    void portHeldByOneLineAtATime();
+    void portsThatCannotServe_data();
+    void portsThatCannotServe();
+    void saveShowsImei();
+
+private:
+    static QString port(const char *variable)
+    {
+        const QString name = qEnvironmentVariable(variable);
+        if (name.isEmpty())
+            qWarning("%s is not set", variable);
+        return name;
+    }
+    QString trackerPort;
+    QByteArray imei;
+};
+
+void TestComPort::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    trackerPort = port("VELMORA_TRACKER_PORT");
+    imei = qgetenv("VELMORA_TRACKER_IMEI");
+    if (trackerPort.isEmpty() || imei.isEmpty())
+        QSKIP("no tracker port named (tools/windows/test.sh names one)");
+}
+
+void TestComPort::lineAt115200_8N1()
+{
+    SerialLine line;
+    const PortStatus status = line.open(trackerPort, TrackerLineSettings);
+    QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
+    QCOMPARE(line.currentSettings().value_or(LineSettings{0}).describe(), TrackerLineSettings.describe());
+
+    QSignalSpy received(&line, &SerialLine::received);
+    TrackerSettings values;
+    const SerialLine::WriteResult written = line.write(TrackerLine::line(values), 2000);
+    QVERIFY2(written.ok, qPrintable(written.failure));
+    QByteArray reply;
+    QTRY_VERIFY_WITH_TIMEOUT((reply += line.readAll()).size() >= imei.size(), 5000);
+    QCOMPARE(reply, imei);
+    QVERIFY(received.size() >= 1);
+}
+
+void TestComPort::portHeldByOneLineAtATime()
+{
+    SerialLine first;
+    QCOMPARE(first.open(trackerPort, TrackerLineSettings).kind, PortStatus::Kind::Free);
+    SerialLine second;
+    QCOMPARE(second.open(trackerPort, TrackerLineSettings).kind, PortStatus::Kind::InUse);
+    first.close();
+    QCOMPARE(second.open(trackerPort, TrackerLineSettings).kind, PortStatus::Kind::Free);
+}
+
+void TestComPort::portsThatCannotServe_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("no serial line behind it") << port("VELMORA_NOSERIAL_PORT") << int(PortStatus::Kind::Refused);
+    QTest::newRow("no device") << port("VELMORA_MISSING_PORT") << int(PortStatus::Kind::Missing);
+}
+
+void TestComPort::portsThatCannotServe()
+{
+    QFETCH(QString, device);
+    QFETCH(int, kind);
+    if (device.isEmpty())
+        QSKIP("the harness named no such port");
+    QElapsedTimer clock;
+    clock.start();
+    const PortStatus status = probeDevice(device);
+    QCOMPARE(int(status.kind), kind);
+    QVERIFY(!status.describe().isEmpty());
+    // Well inside the bound an open has.
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestComPort::saveShowsImei()
+{
+    WorkDir dir;
+    MessageCatcher messages;
+    MainWindow window(PortMap::fromSystem());
+    const int n = TrackerLine::portDigit(trackerPort);
+    QVERIFY(n > 0);
+    auto *selector = window.findChild<QComboBox *>(QStringLiteral("portSelector"));
+    const int index = selector->findText(comName(n));
+    QVERIFY2(index >= 0, qPrintable(noPortReport(window.probedPorts())));
+    selector->setCurrentIndex(index);
+
+    QSignalSpy judged(&window, &MainWindow::replyJudged);
+    window.findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+    QVERIFY(judged.wait(10000));
+    QVERIFY2(judged.at(0).at(0).toBool(), qPrintable(window.replyBuffer().toHex()));
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("imeiBox"))->text(), QString::fromLatin1(imei));
+    QCOMPARE(window.lastPortNumber(), QString::number(n));
+    QVERIFY(messages.seen.isEmpty());
+}
+
+QTEST_MAIN(TestComPort)
+#include "tst_comport.moc"
