@@ -82,7 +82,8 @@ void TestComPort::portsThatCannotServe_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<int>("kind");
-    QTest::newRow("no serial line behind it") << port("VELMORA_NOSERIAL_PORT") << int(PortStatus::Kind::Refused);
+    QTest::newRow("no serial line behind it")
+        << port("VELMORA_NOSERIAL_PORT") << int(PortStatus::Kind::Refused);
     QTest::newRow("no device") << port("VELMORA_MISSING_PORT") << int(PortStatus::Kind::Missing);
 }
 

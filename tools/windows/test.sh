@@ -35,6 +35,10 @@ done
 [ -n "$pts" ] || { cat "$run/simtracker.log" >&2; echo "the simulated tracker named no pseudo-terminal" >&2; exit 1; }
 mkfifo "$run/not-a-serial-line"
 
+# A Russian Windows, as the operators have: ANSI code page 1251 (Wine takes
+# it from the locale's name, whether or not the locale is installed here).
+export LC_ALL=ru_RU.UTF-8
+
 wineboot -i >"$run/wineboot.log" 2>&1
 # The ports as Wine's mount manager reads them when wineserver starts: an
 # empty string keeps the machine's own /dev/ttyS* away from that number.
