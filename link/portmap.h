@@ -15,7 +15,7 @@ class PortMap
 public:
     struct Entry
     {
-        QString device;       // what QSerialPort opens: a path or a system port name
+        QString device;       // what the serial line opens: a path, or a COM name on Windows
         QString description;  // shown to the operator beside the COM name
     };
 

@@ -21,7 +21,8 @@ int comNumberOf(const QString &name)
     return ok && n > 0 ? n : 0;
 }
 
-QString deviceOf(int n) { return QStringLiteral("\\\\.\\COM%1").arg(n); }
+// The serial line opens it as \\.\COMn.
+QString deviceOf(int n) { return QStringLiteral("COM%1").arg(n); }
 
 }  // namespace
 

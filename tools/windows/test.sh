@@ -37,7 +37,8 @@ mkfifo "$run/not-a-serial-line"
 
 # A Russian Windows, as the operators have: ANSI code page 1251 (Wine takes
 # it from the locale's name, whether or not the locale is installed here).
-export LC_ALL=ru_RU.UTF-8
+wine() { env LC_ALL=ru_RU.UTF-8 wine "$@"; }
+wineboot() { env LC_ALL=ru_RU.UTF-8 wineboot "$@"; }
 
 wineboot -i >"$run/wineboot.log" 2>&1
 # The ports as Wine's mount manager reads them when wineserver starts: an
@@ -49,23 +50,26 @@ for n in 3 4 5 6 7 8 9; do reg "COM$n" ""; done
 wineserver -k && wineserver -w
 
 export VELMORA_TRACKER_PORT=COM1 VELMORA_TRACKER_IMEI=$imei
-export VELMORA_NOSERIAL_PORT=COM2 VELMORA_MISSING_PORT=COM7
+export VELMORA_NOSERIAL_PORT=COM2 VELMORA_MISSING_PORT=COM42
 failed=()
+# QtTest's report goes to a file: a Windows program's standard output does
+# not reach a Unix pipe whole under Wine.
 suite() {
-    local exe=$1 start=$SECONDS
-    echo "== $(basename "$exe") under Wine"
-    if (cd "$run" && timeout 300 xvfb-run -a -s '-screen 0 1280x1024x24' wine "$(pwd)/../../$exe" \
-            >"$run/$(basename "$exe").log" 2>&1); then
-        grep -E '^Totals:' "$run/$(basename "$exe").log" || true
+    local name=$1 start=$SECONDS report=$run/$1.txt
+    echo "== $name under Wine"
+    if (cd "$run" && timeout 300 xvfb-run -a -s '-screen 0 1280x1024x24' \
+            env LC_ALL=ru_RU.UTF-8 wine "$(pwd)/../$name.exe" -o "Z:${report//\//\\},txt" >"$run/$name.log" 2>&1); then
+        grep -E '^Totals:' "$report"
     else
-        cat "$run/$(basename "$exe").log"
-        failed+=("$(basename "$exe")")
+        cat "$report" "$run/$name.log" 2>/dev/null || true
+        failed+=("$name")
     fi
     echo "   $((SECONDS - start)) s"
 }
-suite "$tree/tests/tst_portrule.exe"
-suite "$tree/tests/windows/tst_settingsfile_win.exe"
-suite "$tree/tests/windows/tst_comport.exe"
+# Qt puts a Windows build's programs at the top of the tree.
+suite tst_portrule
+suite tst_settingsfile_win
+suite tst_comport
 
 echo "== the simulated tracker on COM1 received:"
 grep -E '^(received|answered|not heard)' "$run/simtracker.log" || true
