@@ -12,6 +12,7 @@
 // for a probe or a Save, so the poll costs nothing otherwise.
 #include "link/serialline.h"
 
+#include "link/boundedcall.h"
 #include "settings/systemerror.h"
 
 #include <QDeadlineTimer>
@@ -19,10 +20,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include <windows.h>
 
@@ -61,8 +58,10 @@ QString systemError(DWORD code, SystemError::When when = SystemError::When::Whil
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_BAD_COMMAND:
     case ERROR_OPERATION_ABORTED:
-    case ERROR_INVALID_HANDLE:
         return SystemError::describe(when == SystemError::When::WhileOpen ? ENODEV : EIO, when);
+    case ERROR_INVALID_HANDLE:
+        // Right after the open, the handle is good: it is no communications device.
+        return SystemError::describe(when == SystemError::When::WhileOpen ? ENODEV : ENOTTY, when);
     case ERROR_SEM_TIMEOUT:
         return SystemError::describe(ETIMEDOUT, when);
     case ERROR_INVALID_PARAMETER:
@@ -116,17 +115,12 @@ DWORD configure(HANDLE handle, const LineSettings &settings)
     return 0;
 }
 
-// An open in progress, shared with the thread that makes it: whoever comes
-// second (the thread, or the line giving up on it) closes what is left.
-struct Opening
+// What the open on its own thread got: a configured handle, or why not.
+struct Opened
 {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool abandoned = false;
     HANDLE handle = INVALID_HANDLE_VALUE;
     DWORD error = 0;
-    bool opened = false;  // CreateFileW succeeded (error then came from the settings)
+    bool created = false;  // CreateFileW succeeded (error then came from the settings)
 };
 
 }  // namespace
@@ -193,43 +187,35 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
         device.startsWith(QLatin1String("\\\\")) ? device : QStringLiteral("\\\\.\\") + device;
 
     // The open and the settings run on a thread of their own, waited for at
-    // most OpenDeadline; a thread still stuck after that is left to finish
-    // (or not) alone and closes what it got.
-    auto opening = std::make_shared<Opening>();
-    std::thread([opening, path, settings] {
-        HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()),
-                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : configure(handle, settings);
-        const bool opened = handle != INVALID_HANDLE_VALUE;
-        if (opened && error != 0) {
-            CloseHandle(handle);
-            handle = INVALID_HANDLE_VALUE;
-        }
-        const std::lock_guard<std::mutex> lock(opening->mutex);
-        if (opening->abandoned) {
-            if (handle != INVALID_HANDLE_VALUE)
-                CloseHandle(handle);
-            return;
-        }
-        opening->handle = handle;
-        opening->error = error;
-        opening->opened = opened;
-        opening->finished = true;
-        opening->done.notify_one();
-    }).detach();
-
-    std::unique_lock<std::mutex> lock(opening->mutex);
-    if (!opening->done.wait_for(lock, OpenDeadline, [&opening] { return opening->finished; })) {
-        opening->abandoned = true;
+    // most OpenDeadline; a thread still stuck after that closes what it gets.
+    const std::optional<Opened> opened = callWithin<Opened>(
+        OpenDeadline,
+        [path, settings] {
+            Opened o;
+            o.handle = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()),
+                                   GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            o.created = o.handle != INVALID_HANDLE_VALUE;
+            o.error = o.created ? configure(o.handle, settings) : GetLastError();
+            if (o.created && o.error != 0) {
+                CloseHandle(o.handle);
+                o.handle = INVALID_HANDLE_VALUE;
+            }
+            return o;
+        },
+        [](Opened &late) {
+            if (late.handle != INVALID_HANDLE_VALUE)
+                CloseHandle(late.handle);
+        });
+    if (!opened) {
         status.kind = PortStatus::Kind::Refused;
         status.reason = QStringLiteral("устройство не открылось за %1 с")
                             .arg(std::chrono::duration_cast<std::chrono::seconds>(OpenDeadline).count());
         return status;
     }
-    if (opening->handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = opening->error;
+    if (opened->handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = opened->error;
         status.reason = systemError(error, SystemError::When::Opening);
-        if (opening->opened)
+        if (opened->created)
             status.kind = PortStatus::Kind::Refused;  // the settings were not taken
         else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             status.kind = PortStatus::Kind::Missing;
@@ -241,7 +227,7 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
             status.kind = PortStatus::Kind::Refused;
         return status;
     }
-    device_->handle = opening->handle;
+    device_->handle = opened->handle;
     device_->received.clear();
     device_->poll.start();
     return status;

@@ -20,7 +20,7 @@ BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberat
 CLANG=(clang libclang-rt-14-dev)
 # The Windows build: MinGW-w64, Debian's Qt source with its host tools, Wine's
 # Wintab headers, NSIS, and Wine on a virtual display for the tests.
-WINDOWS=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools libwine-dev dpkg-dev nsis zip wine wine64 xvfb xauth)
+WINDOWS=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools libwine-dev dpkg-dev nsis zip wine wine64 xvfb xauth x11-utils)
 PACKAGING=(debhelper devscripts dpkg-dev lintian appstream desktop-file-utils scdoc man-db file xvfb xauth)
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

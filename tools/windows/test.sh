@@ -68,8 +68,27 @@ suite() {
 }
 # Qt puts a Windows build's programs at the top of the tree.
 suite tst_portrule
+suite tst_boundedcall
 suite tst_settingsfile_win
 suite tst_comport
+
+# The shipped program itself: its window comes up with these ports (COM2
+# no serial line, COM3 to COM9 Wine's empty ones) in a folder of its own.
+echo "== velmora.exe starts under Wine"
+mkdir -p "$run/program"
+start=$SECONDS
+if (cd "$run/program" && timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
+        env LC_ALL=ru_RU.UTF-8 wine "$0" >velmora.log 2>&1 &
+        for i in $(seq 600); do
+            xwininfo -root -tree | grep -q "\"Velmora\": (" && exit 0
+            sleep 0.1
+        done
+        exit 1' "$(pwd)/../../velmora.exe"); then
+    echo "   its window is up after $((SECONDS - start)) s"
+else
+    failed+=("velmora.exe start-up")
+fi
+wineserver -k 2>/dev/null || true
 
 echo "== the simulated tracker on COM1 received:"
 grep -E '^(received|answered|not heard)' "$run/simtracker.log" || true
