@@ -3,9 +3,10 @@
 ; "velmora-installed" tells the program to keep Quorvel.ini in the user's
 ; %APPDATA%\Velmora instead of beside itself, as the portable zip does.
 ;   makensis -DVERSION=<version> -DSOURCE=<folder with velmora.exe> -DOUTFILE=<installer> velmora.nsi
-Unicode true
+; A 64-bit installer for a 64-bit program: it sees the 64-bit Program Files
+; and registry as they are.
+Target amd64-unicode
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 Name "Velmora ${VERSION}"
 OutFile "${OUTFILE}"
@@ -21,14 +22,6 @@ SetCompressor /SOLID lzma
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 !insertmacro MUI_LANGUAGE "English"
-
-Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "Velmora ${VERSION} is built for 64-bit Windows."
-        Abort
-    ${EndIf}
-    SetRegView 64
-FunctionEnd
 
 Section "Velmora"
     SetShellVarContext all
@@ -48,7 +41,6 @@ SectionEnd
 ; The users' settings (%APPDATA%\Velmora\Quorvel.ini) are theirs: kept.
 Section "Uninstall"
     SetShellVarContext all
-    SetRegView 64
     Delete "$SMPROGRAMS\Velmora.lnk"
     Delete "$INSTDIR\velmora.exe"
     Delete "$INSTDIR\velmora-installed"

@@ -72,23 +72,52 @@ suite tst_boundedcall
 suite tst_settingsfile_win
 suite tst_comport
 
+# Starts a Windows program in a folder and waits for its window "Velmora";
+# the program is ended after.
+window_up() {
+    local exe=$1 dir=$2 start=$SECONDS
+    mkdir -p "$dir"
+    if (cd "$dir" && timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
+            env LC_ALL=ru_RU.UTF-8 wine "$0" >velmora.log 2>&1 &
+            for i in $(seq 600); do
+                xwininfo -root -tree | grep -q "\"Velmora\": (" && exit 0
+                sleep 0.1
+            done
+            exit 1' "$exe"); then
+        echo "   its window is up after $((SECONDS - start)) s"
+    else
+        failed+=("$(basename "$exe") in $dir")
+    fi
+    wineserver -k 2>/dev/null || true
+}
+
 # The shipped program itself: its window comes up with these ports (COM2
-# no serial line, COM3 to COM9 Wine's empty ones) in a folder of its own.
+# no serial line, COM3 to COM9 Wine's empty ones).
 echo "== velmora.exe starts under Wine"
-mkdir -p "$run/program"
-start=$SECONDS
-if (cd "$run/program" && timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
-        env LC_ALL=ru_RU.UTF-8 wine "$0" >velmora.log 2>&1 &
-        for i in $(seq 600); do
-            xwininfo -root -tree | grep -q "\"Velmora\": (" && exit 0
-            sleep 0.1
-        done
-        exit 1' "$(pwd)/../../velmora.exe"); then
-    echo "   its window is up after $((SECONDS - start)) s"
-else
-    failed+=("velmora.exe start-up")
-fi
-wineserver -k 2>/dev/null || true
+window_up "$(pwd)/$tree/velmora.exe" "$run/program"
+
+# The installer, silent: the program, its marker and the uninstaller in
+# Program Files, the Start-menu entry; the installed program keeps its
+# settings in %APPDATA%\Velmora and writes nothing beside itself; the
+# uninstaller takes all that away and leaves the settings.
+echo "== the installer under Wine"
+setup=$(ls dist/velmora-*-win64-setup.exe | head -n 1)
+drive=$WINEPREFIX/drive_c
+installed="$drive/Program Files/Velmora"
+menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora.lnk"
+settings="$drive/users/$(id -un)/AppData/Roaming/Velmora"
+wine "$(pwd)/$setup" /S && wineserver -w
+check() { if ! eval "$2"; then echo "   not so: $1" >&2; failed+=("installer: $1"); fi; }
+check "program, marker and uninstaller installed" \
+    '[ -f "$installed/velmora.exe" ] && [ -f "$installed/velmora-installed" ] && [ -f "$installed/uninstall.exe" ]'
+check "Start-menu entry" '[ -f "$menu" ]'
+before=$(ls -A "$installed")
+window_up "$installed/velmora.exe" "$run/installed-start"
+check "settings folder %APPDATA%\\Velmora made" '[ -d "$settings" ]'
+check "nothing written into Program Files" '[ "$(ls -A "$installed")" = "$before" ]'
+wine "$installed/uninstall.exe" /S && wineserver -w
+check "program and Start-menu entry removed" '[ ! -e "$installed/velmora.exe" ] && [ ! -e "$menu" ]'
+check "settings kept" '[ -d "$settings" ]'
 
 echo "== the simulated tracker on COM1 received:"
 grep -E '^(received|answered|not heard)' "$run/simtracker.log" || true
