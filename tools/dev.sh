@@ -3,7 +3,7 @@
 # Debian packages it needs that are missing (apt-get, as root or through sudo);
 # with everything installed, nothing here needs root.
 #   bash tools/dev.sh demo              build the demo alone and start the window, COM1 bound to a simulated tracker
-#   bash tools/dev.sh test              what CI runs: unit suites with -Werror and the package's flags (build-ci/), under ASan+UBSan, fuzz corpus replay, the .deb checked
+#   bash tools/dev.sh test              what CI runs: unit suites with -Werror and the package's flags (build-ci/), under ASan+UBSan, fuzz corpus replay, the .deb checked, the Windows build tested under Wine
 #   bash tools/dev.sh build             build everything in build/ (the default preset)
 #   bash tools/dev.sh bench             build and print the benchmark table
 #   bash tools/dev.sh fuzz [seconds]    fuzz each libFuzzer target for that long (default 300), starting from its corpus
@@ -95,6 +95,15 @@ build_target() {
     cmake --build --preset default ${1:+--target "$1"}
 }
 
+# The Windows program: the static Qt (built once, cached outside the
+# checkout), build-win/ with -Werror, dist/'s zip and installer, then its
+# suites under Wine, talking to the simulated tracker built for this machine.
+windows() {
+    deb_src
+    bash tools/windows/build.sh
+    bash tools/windows/test.sh "$1"
+}
+
 fuzz() {
     local seconds=$1 target rc log
     need "${BASE[@]}" "${CLANG[@]}"
@@ -136,12 +145,13 @@ demo)
     mkdir -p build/demo-run && cd build/demo-run && exec ../demo/velmora-demo
     ;;
 test)
-    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}"
+    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${WINDOWS[@]}"
     ci                                # build-ci/: everything with -Werror and the package's flags, unit suites
     cmake --workflow --preset asan    # build-asan/: unit suites under ASan and UBSan
     cmake --workflow --preset fuzz    # build-fuzz/: each fuzzer on its corpus files
     script build-deb.sh
     script check-package.sh
+    windows build-ci/simtracker/velmora-simtracker  # build-win/, dist/: the Windows program under Wine
     ;;
 fuzz)
     positive "${2:-300}" "fuzz"
@@ -180,10 +190,8 @@ fresh-install)
     ;;
 windows)
     need "${BASE[@]}" "${WINDOWS[@]}"
-    deb_src
-    bash tools/windows/build.sh            # the static Qt (once, cached), build-win/, dist/
     build_target velmora-simtracker        # the tracker the Wine suites talk to, in build/
-    bash tools/windows/test.sh build/simtracker/velmora-simtracker
+    windows build/simtracker/velmora-simtracker
     ;;
 *)
     sed -n '2,15p' "$0" >&2
