@@ -2,6 +2,8 @@
 // under Wine, with COM1 bound to a simulated tracker on a pseudo-terminal, or
 // on Windows with a tracker. The harness names the ports in the environment:
 //   VELMORA_TRACKER_PORT   a port a tracker answers, with VELMORA_TRACKER_IMEI
+//   VELMORA_SILENT_PORT    a port a tracker never answers on
+//   VELMORA_GARBLING_PORT  a port a tracker answers something else than an IMEI on
 //   VELMORA_NOSERIAL_PORT  a port whose device is no serial line
 //   VELMORA_MISSING_PORT   a port name with no device (under Wine, COM1 to COM9
 //                          always have one, mapped or not)
@@ -28,7 +30,8 @@ private slots:
     void lineAt115200_8N1();
     void portsThatCannotServe_data();
     void portsThatCannotServe();
-    void saveShowsImei();
+    void saveJudgesTheAnswer_data();
+    void saveJudgesTheAnswer();
 
 private:
     static QString port(const char *variable)
@@ -91,12 +94,31 @@ void TestComPort::portsThatCannotServe()
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
 }
 
-void TestComPort::saveShowsImei()
+// Save through the window, as the operator presses it: the line goes out,
+// the 500 ms reply window runs on Windows' timers and the answer is judged.
+void TestComPort::saveJudgesTheAnswer_data()
 {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("shown");  // in the IMEI box
+    QTest::newRow("IMEI") << trackerPort << true << QString::fromLatin1(imei);
+    QTest::newRow("no answer") << port("VELMORA_SILENT_PORT") << false
+                               << QString::fromLatin1(TrackerLine::ImeiPlaceholder);
+    QTest::newRow("no IMEI") << port("VELMORA_GARBLING_PORT") << false
+                             << QString::fromLatin1(TrackerLine::ImeiPlaceholder);
+}
+
+void TestComPort::saveJudgesTheAnswer()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, configured);
+    QFETCH(QString, shown);
+    if (device.isEmpty())
+        QSKIP("the harness named no such port");
     WorkDir dir;
     MessageCatcher messages;
     MainWindow window(PortMap::fromSystem());
-    const int n = TrackerLine::portDigit(trackerPort);
+    const int n = TrackerLine::portDigit(device);
     QVERIFY(n > 0);
     auto *selector = window.findChild<QComboBox *>(QStringLiteral("portSelector"));
     const int index = selector->findText(comName(n));
@@ -106,10 +128,15 @@ void TestComPort::saveShowsImei()
     QSignalSpy judged(&window, &MainWindow::replyJudged);
     window.findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
     QVERIFY(judged.wait(10000));
-    QVERIFY2(judged.at(0).at(0).toBool(), qPrintable(window.replyBuffer().toHex()));
-    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("imeiBox"))->text(), QString::fromLatin1(imei));
+    QCOMPARE(judged.at(0).at(0).toBool(), configured);
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("imeiBox"))->text(), shown);
     QCOMPARE(window.lastPortNumber(), QString::number(n));
-    QVERIFY(messages.seen.isEmpty());
+    if (configured) {
+        QVERIFY(messages.seen.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(messages.seen.size(), 1, 5000);
+        QCOMPARE(messages.seen.at(0).text, MainWindow::ConnectionMessage);
+    }
 }
 
 QTEST_MAIN(TestComPort)

@@ -2,8 +2,9 @@
 # Runs the Windows build (build-win/, tools/windows/build.sh) under Wine on a
 # virtual display, in a fresh Wine prefix inside the tree: the suites that
 # make sense on Windows, with COM1 bound to the simulated tracker on a
-# pseudo-terminal, COM2 to a device that is no serial line, COM3 to COM9 to
-# nothing; then the program itself, started and closed, with the same ports.
+# pseudo-terminal, COM2 to a device that is no serial line, COM3 to one that
+# never answers, COM4 to one that answers no IMEI, COM5 to COM9 to nothing;
+# then the program itself and its installer, with the same ports.
 #   bash tools/windows/test.sh <velmora-simtracker built for this machine>
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,21 +19,33 @@ export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 
-sim_pid=
+sim_pids=()
 cleanup() {
-    [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+    local pid
+    for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
 
-"$simtracker" --imei "$imei" >"$run/simtracker.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 50); do
-    pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$run/simtracker.log" || true)
-    [ -n "$pts" ] && break
-    sleep 0.1
-done
-[ -n "$pts" ] || { cat "$run/simtracker.log" >&2; echo "the simulated tracker named no pseudo-terminal" >&2; exit 1; }
+# Starts a simulated tracker with these options, its log in $run/<name>.log;
+# prints its pseudo-terminal.
+tracker() {
+    local name=$1 pts=
+    shift
+    "$simtracker" "$@" >"$run/$name.log" 2>&1 &
+    sim_pids+=($!)
+    for _ in $(seq 50); do
+        pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$run/$name.log" || true)
+        [ -n "$pts" ] && break
+        sleep 0.1
+    done
+    [ -n "$pts" ] || { cat "$run/$name.log" >&2; echo "the simulated tracker named no pseudo-terminal" >&2; exit 1; }
+    echo "$pts"
+}
+# Not in $(...): the trackers must be children of this shell, to be ended by it.
+tracker answering --imei "$imei" >"$run/answering.pts"
+tracker silent --silent >"$run/silent.pts"
+tracker garbling --garbage >"$run/garbling.pts"
 mkfifo "$run/not-a-serial-line"
 
 # A Russian Windows, as the operators have: ANSI code page 1251 (Wine takes
@@ -44,12 +57,15 @@ wineboot -i >"$run/wineboot.log" 2>&1
 # The ports as Wine's mount manager reads them when wineserver starts: an
 # empty string keeps the machine's own /dev/ttyS* away from that number.
 reg() { wine reg add 'HKLM\Software\Wine\Ports' /v "$1" /t REG_SZ /d "$2" /f >/dev/null; }
-reg COM1 "$pts"
+reg COM1 "$(cat "$run/answering.pts")"
 reg COM2 "$run/not-a-serial-line"
-for n in 3 4 5 6 7 8 9; do reg "COM$n" ""; done
+reg COM3 "$(cat "$run/silent.pts")"
+reg COM4 "$(cat "$run/garbling.pts")"
+for n in 5 6 7 8 9; do reg "COM$n" ""; done
 wineserver -k && wineserver -w
 
 export VELMORA_TRACKER_PORT=COM1 VELMORA_TRACKER_IMEI=$imei
+export VELMORA_SILENT_PORT=COM3 VELMORA_GARBLING_PORT=COM4
 export VELMORA_NOSERIAL_PORT=COM2 VELMORA_MISSING_PORT=COM42
 failed=()
 # QtTest's report goes to a file: a Windows program's standard output does
@@ -91,8 +107,7 @@ window_up() {
     wineserver -k 2>/dev/null || true
 }
 
-# The shipped program itself: its window comes up with these ports (COM2
-# no serial line, COM3 to COM9 Wine's empty ones).
+# The shipped program itself: its window comes up with these ports.
 echo "== velmora.exe starts under Wine"
 window_up "$(pwd)/$tree/velmora.exe" "$run/program"
 
@@ -119,11 +134,13 @@ wine "$installed/uninstall.exe" /S && wineserver -w
 check "program and Start-menu entry removed" '[ ! -e "$installed/velmora.exe" ] && [ ! -e "$menu" ]'
 check "settings kept" '[ -d "$settings" ]'
 
-echo "== the simulated tracker on COM1 received:"
-grep -E '^(received|answered|not heard)' "$run/simtracker.log" || true
-if grep -q 'not heard' "$run/simtracker.log"; then
-    failed+=("a line not at 115200 8N1")
-fi
+for name in answering silent garbling; do
+    echo "== the $name tracker received:"
+    grep -E '^(received|answered|not heard)' "$run/$name.log" || true
+    if grep -q 'not heard' "$run/$name.log"; then
+        failed+=("a line not at 115200 8N1")
+    fi
+done
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Failed under Wine: ${failed[*]} (logs in $run)" >&2
