@@ -5,10 +5,10 @@
 #include "settings/systemerror.h"
 
 #include <QDeadlineTimer>
-#include <QMetaObject>
-#include <QSerialPort>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QSerialPort>
 
 #include <cerrno>
 #include <poll.h>
@@ -59,9 +59,8 @@ struct SerialLine::Device
 
 SerialLine::SerialLine(QObject *parent) : QObject(parent), device_(std::make_unique<Device>())
 {
-    QSerialPort &port = device_->port;
-    connect(&port, &QSerialPort::readyRead, this, &SerialLine::received);
-    connect(&port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+    connect(&device_->port, &QSerialPort::readyRead, this, &SerialLine::received);
+    connect(&device_->port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         QSerialPort &port = device_->port;
         // A wait that ran out is the waiter's business, not the port's.
         if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port.isOpen())
