@@ -2,8 +2,10 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
-#include <QSerialPortInfo>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,8 +131,8 @@ int main(int argc, char *argv[])
     // is built; the window, its start-up (settings file, boxes, the probes of
     // COM1 to COM9 in order) and every handler still run on this one thread,
     // exactly as without them.
-    QList<QSerialPortInfo> ports;
-    std::thread listing([&ports] { ports = QSerialPortInfo::availablePorts(); });
+    QList<PortMap::SystemPort> ports;
+    std::thread listing([&ports] { ports = PortMap::systemPorts(); });
 #ifdef VELMORA_FONTCONFIG
     std::thread fonts(startFontconfig);
 #endif
@@ -139,6 +141,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     passMessages();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    // The settings file is Quorvel.ini in the working directory. An installed
+    // copy (in Program Files, which is not the operator's to write) keeps it
+    // in the user's own folder instead, %APPDATA%\Velmora on Windows: its
+    // installer leaves "velmora-installed" beside the program to say so.
+    if (QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-installed"))) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (QDir().mkpath(folder))
+            QDir::setCurrent(folder);
+    }
     // Ties the window to its menu entry (and icon) on Wayland docks.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
 

@@ -1,9 +1,5 @@
 #include "link/portmap.h"
 
-#include <QSerialPortInfo>
-
-#include <algorithm>
-
 bool PortMap::naturalLess(const QString &a, const QString &b)
 {
     qsizetype i = 0, j = 0;
@@ -34,31 +30,6 @@ bool PortMap::naturalLess(const QString &a, const QString &b)
         }
     }
     return a.size() - i < b.size() - j;
-}
-
-PortMap PortMap::fromSystem() { return fromPorts(QSerialPortInfo::availablePorts()); }
-
-PortMap PortMap::fromPorts(const QList<QSerialPortInfo> &ports)
-{
-    PortMap map;
-#ifdef Q_OS_WIN
-    for (const QSerialPortInfo &info : ports) {
-        const QString name = info.portName();
-        bool ok = false;
-        const int n = name.startsWith(QLatin1String("COM")) ? name.mid(3).toInt(&ok) : 0;
-        if (ok && n > 0)
-            map.bind(n, {name, info.description()});
-    }
-#else
-    QList<QSerialPortInfo> sorted = ports;
-    std::sort(sorted.begin(), sorted.end(), [](const QSerialPortInfo &a, const QSerialPortInfo &b) {
-        return naturalLess(a.portName(), b.portName());
-    });
-    int n = 0;
-    for (const QSerialPortInfo &info : sorted)
-        map.bind(++n, {info.systemLocation(), info.description()});
-#endif
-    return map;
 }
 
 PortMap::Change PortMap::update(const QList<Entry> &present)

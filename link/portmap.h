@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class QSerialPortInfo;
-
 // Which device each "COMn" names. Taken at start-up and then only brought up
 // to date (update()), so that a device plugged in later cannot move a COM
 // number under the operator; tests hand in a map of their own.
@@ -17,8 +15,15 @@ class PortMap
 public:
     struct Entry
     {
-        QString device;       // what QSerialPort opens: a path or a system port name
+        QString device;       // what the serial line opens: a path, or a COM name on Windows
         QString description;  // shown to the operator beside the COM name
+    };
+
+    // A serial port as the system lists it.
+    struct SystemPort
+    {
+        QString name;  // the system's short name: ttyUSB0, COM3
+        Entry entry;
     };
 
     PortMap() = default;
@@ -26,10 +31,11 @@ public:
     // The system's serial ports. On Windows COMn is the system's own COMn; elsewhere
     // COMn is the n-th port the system reports, in natural order of device name
     // (ttyACM0, ttyACM1, ttyS0, ttyUSB0, ttyUSB2, ttyUSB10).
-    static PortMap fromSystem();
-    // The same map from a listing taken earlier (QSerialPortInfo::availablePorts()),
-    // so that the listing can run on a thread while the window's thread starts.
-    static PortMap fromPorts(const QList<QSerialPortInfo> &ports);
+    static PortMap fromSystem() { return fromPorts(systemPorts()); }
+    // The system's listing alone (portmap_<platform>.cpp), so that it can run
+    // on a thread while the window's thread starts, and the map made from it.
+    static QList<SystemPort> systemPorts();
+    static PortMap fromPorts(const QList<SystemPort> &ports);
 
     void bind(int comNumber, const Entry &entry) { entries_.insert(comNumber, entry); }
     void unbind(int comNumber) { entries_.remove(comNumber); }

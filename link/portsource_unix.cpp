@@ -1,7 +1,5 @@
 #include "link/portwatcher.h"
 
-#include <QSerialPortInfo>
-
 #include <algorithm>
 
 PortSource PortSource::system()
@@ -10,13 +8,13 @@ PortSource PortSource::system()
     // Every serial device node is made and removed in /dev itself.
     source.directories = {QStringLiteral("/dev")};
     source.list = [] {
-        QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
-        std::sort(infos.begin(), infos.end(), [](const QSerialPortInfo &a, const QSerialPortInfo &b) {
-            return PortMap::naturalLess(a.portName(), b.portName());
+        QList<PortMap::SystemPort> ports = PortMap::systemPorts();
+        std::sort(ports.begin(), ports.end(), [](const PortMap::SystemPort &a, const PortMap::SystemPort &b) {
+            return PortMap::naturalLess(a.name, b.name);
         });
         QList<PortMap::Entry> entries;
-        for (const QSerialPortInfo &info : std::as_const(infos))
-            entries.append({info.systemLocation(), info.description()});
+        for (const PortMap::SystemPort &port : std::as_const(ports))
+            entries.append(port.entry);
         return entries;
     };
     source.settleMs = {300, 1000};

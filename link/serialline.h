@@ -5,10 +5,10 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // How the line is framed. A serial line carries no settings of its own: they
@@ -88,14 +88,17 @@ signals:
     void failed(const QString &reason);
 
 private:
-    void onPortError(QSerialPort::SerialPortError error);
+    // The platform's part, in serialline_<platform>.cpp, with the open
+    // device's state in Device (and the members above that touch it).
+    struct Device;
 
-    // The platform's part, in serialline_<platform>.cpp.
-    PortStatus openDevice(const QString &device, const QStringList &lockDirectories);
+    // Opens the device and applies the settings; they are read back by open().
+    PortStatus openDevice(const QString &device, const LineSettings &settings,
+                          const QStringList &lockDirectories);
     WriteResult writeDevice(const QByteArray &bytes, int msecs);
     // Waits, for a bounded time, until what was written has left the port.
     void drainOutput();
 
-    QSerialPort port_;
+    std::unique_ptr<Device> device_;
     quint64 openCount_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QSerialPort>
 
 #include <cerrno>
 #include <poll.h>
@@ -50,8 +52,73 @@ qint32 baudOf(speed_t speed)
 
 }  // namespace
 
-PortStatus SerialLine::openDevice(const QString &device, const QStringList &lockDirectories)
+struct SerialLine::Device
 {
+    QSerialPort port;
+};
+
+SerialLine::SerialLine(QObject *parent) : QObject(parent), device_(std::make_unique<Device>())
+{
+    connect(&device_->port, &QSerialPort::readyRead, this, &SerialLine::received);
+    connect(&device_->port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        QSerialPort &port = device_->port;
+        // A wait that ran out is the waiter's business, not the port's.
+        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port.isOpen())
+            return;
+        // A device that went away (a pulled USB adapter, a closed pseudo-terminal)
+        // raises errors without end while it stays open: close it. The close is
+        // queued because QSerialPort reports errors from inside its own handlers.
+        const QString reason =
+            error == QSerialPort::ResourceError
+                ? QStringLiteral("устройство отключено или не отвечает")
+                : QStringLiteral("ошибка порта (%1)").arg(SystemError::fromSystemText(port.errorString()));
+        const quint64 failedOpen = openCount_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, failedOpen, reason] {
+                if (!device_->port.isOpen() || openCount_ != failedOpen)
+                    return;
+                device_->port.close();
+                emit failed(reason);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+SerialLine::~SerialLine()
+{
+    // Closed here, while this object can still take the port's signals.
+    close();
+}
+
+bool SerialLine::isOpen() const { return device_->port.isOpen(); }
+
+void SerialLine::close()
+{
+    if (!device_->port.isOpen())
+        return;
+    // Qt 6 puts back on close the settings it found at open, at once, and
+    // offers no way to keep ours: whatever of the line is still on its way
+    // would go out at the other speed. Let it leave first.
+    drainOutput();
+    device_->port.close();
+}
+
+QByteArray SerialLine::readAll() { return device_->port.isOpen() ? device_->port.readAll() : QByteArray(); }
+
+PortStatus SerialLine::openDevice(const QString &device, const LineSettings &settings,
+                                  const QStringList &lockDirectories)
+{
+    QSerialPort &port = device_->port;
+    // QSerialPort applies these on open, with its raw mode; open() reads them back.
+    port.setBaudRate(settings.baud);
+    port.setDataBits(QSerialPort::DataBits(settings.dataBits));
+    port.setParity(settings.parity == LineSettings::Parity::None   ? QSerialPort::NoParity
+                   : settings.parity == LineSettings::Parity::Even ? QSerialPort::EvenParity
+                                                                   : QSerialPort::OddParity);
+    port.setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+
     PortStatus status;
     if (!QFileInfo::exists(device)) {
         status.kind = PortStatus::Kind::Missing;
@@ -69,10 +136,10 @@ PortStatus SerialLine::openDevice(const QString &device, const QStringList &lock
         status.holder = *holder;
         return status;
     }
-    port_.setPortName(device);
-    if (!port_.open(QIODevice::ReadWrite)) {
-        status.reason = port_.errorString();
-        switch (port_.error()) {
+    port.setPortName(device);
+    if (!port.open(QIODevice::ReadWrite)) {
+        status.reason = port.errorString();
+        switch (port.error()) {
         case QSerialPort::DeviceNotFoundError:
             status.kind = PortStatus::Kind::Missing;
             break;
@@ -98,25 +165,26 @@ PortStatus SerialLine::openDevice(const QString &device, const QStringList &lock
         return status;
     }
     // Programs that lock the device itself (picocom) see us, and we them.
-    if (::flock(int(port_.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        port_.close();
+    if (::flock(int(port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        port.close();
         status.kind = PortStatus::Kind::InUse;
         status.holder = PortLock::flockHolder(device).value_or(QString());
         return status;
     }
-    port_.clearError();  // an error of an earlier attempt is not this open's
+    port.clearError();  // an error of an earlier attempt is not this open's
     // A fresh open starts with nothing received.
-    ::tcflush(int(port_.handle()), TCIFLUSH);
-    port_.clear(QSerialPort::Input);
+    ::tcflush(int(port.handle()), TCIFLUSH);
+    port.clear(QSerialPort::Input);
     return status;
 }
 
 std::optional<LineSettings> SerialLine::currentSettings(QString *error) const
 {
+    const QSerialPort &port = device_->port;
     termios t{};
-    if (!port_.isOpen() || ::tcgetattr(int(port_.handle()), &t) != 0) {
+    if (!port.isOpen() || ::tcgetattr(int(port.handle()), &t) != 0) {
         if (error)
-            *error = port_.isOpen()
+            *error = port.isOpen()
                          ? QStringLiteral("параметры линии не читаются (%1)").arg(systemError(errno))
                          : QStringLiteral("порт закрыт");
         return std::nullopt;
@@ -159,7 +227,7 @@ SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int mse
     // writing side is waited on: what arrives meanwhile stays with the system
     // and is announced from the event loop as usual.
     WriteResult result;
-    const int fd = int(port_.handle());
+    const int fd = int(device_->port.handle());
     const QDeadlineTimer deadline(msecs, Qt::PreciseTimer);
     while (result.sent < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + result.sent, size_t(bytes.size() - result.sent));
@@ -198,7 +266,7 @@ void SerialLine::drainOutput()
     // tcdrain() alone could wait for ever on a device that takes nothing
     // more; the queue is watched instead, for at most the time a full system
     // buffer takes at the tracker's speed, and tcdrain() is left the last bytes.
-    const int fd = int(port_.handle());
+    const int fd = int(device_->port.handle());
     const QDeadlineTimer deadline(1000, Qt::PreciseTimer);
     int queued = 0;
     while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired()) {

@@ -1,71 +1,302 @@
-// The serial line on Windows, through QSerialPort.
+// The serial line on Windows, on the Win32 API alone: a handle opened for
+// plain (not overlapped) I/O, the settings through SetCommState and read back
+// with GetCommState, reads that return at once (COMMTIMEOUTS MAXDWORD, 0, 0).
+//
+// Received bytes are fetched by a timer while the line is open, every few
+// milliseconds, on the line's own thread. The ways to be told of them do not
+// hold here: WaitCommEvent and overlapped reads (completion ports, event
+// notifiers) never complete under Wine on a port whose modem-status request
+// fails, as it always does on a pseudo-terminal; and a reader thread blocked
+// in ReadFile would hold up every WriteFile, because Windows runs the calls
+// on a handle that is not overlapped one at a time. The line is open only
+// for a probe or a Save, so the poll costs nothing otherwise.
 #include "link/serialline.h"
 
-#include <QDeadlineTimer>
+#include "link/boundedcall.h"
+#include "settings/systemerror.h"
 
-PortStatus SerialLine::openDevice(const QString &device, const QStringList &)
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+
+#include <windows.h>
+
+namespace {
+
+// How long an open may take. A Bluetooth port with no partner, or a driver
+// that waits for a carrier, can hold CreateFileW for seconds or for good.
+constexpr std::chrono::milliseconds OpenDeadline{1000};
+constexpr int PollMs = 5;
+
+QString systemWords(DWORD code)
+{
+    wchar_t *text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const QString words = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString();
+    LocalFree(text);
+    return words;
+}
+
+// The system's error codes in the operator's language: those with an errno of
+// the same meaning get its words, others the system's own, with the number.
+QString systemError(DWORD code, SystemError::When when = SystemError::When::WhileOpen)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return SystemError::describe(ENOENT, when);
+    case ERROR_ACCESS_DENIED:
+        return SystemError::describe(EACCES, when);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY:
+        return SystemError::describe(EBUSY, when);
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_OPERATION_ABORTED:
+        return SystemError::describe(when == SystemError::When::WhileOpen ? ENODEV : EIO, when);
+    case ERROR_INVALID_HANDLE:
+        // Right after the open, the handle is good: it is no communications device.
+        return SystemError::describe(when == SystemError::When::WhileOpen ? ENODEV : ENOTTY, when);
+    case ERROR_SEM_TIMEOUT:
+        return SystemError::describe(ETIMEDOUT, when);
+    case ERROR_INVALID_PARAMETER:
+        return SystemError::describe(EINVAL, when);
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return SystemError::describe(ENOTTY, when);
+    default:
+        return QStringLiteral("системная ошибка %1 (%2)").arg(code).arg(systemWords(code));
+    }
+}
+
+bool setTimeouts(HANDLE handle, DWORD writeMs)
+{
+    // Reads return at once with what has arrived; a write waits at most writeMs.
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, writeMs};
+    return SetCommTimeouts(handle, &timeouts);
+}
+
+// Applies the settings to a device just opened; 0, or the system's error code.
+DWORD configure(HANDLE handle, const LineSettings &settings)
+{
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(handle, &dcb))
+        return GetLastError();
+    dcb.BaudRate = DWORD(settings.baud);
+    dcb.ByteSize = BYTE(settings.dataBits);
+    dcb.Parity = settings.parity == LineSettings::Parity::None   ? NOPARITY
+                 : settings.parity == LineSettings::Parity::Even ? EVENPARITY
+                                                                 : ODDPARITY;
+    dcb.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    // Bytes pass as they are: no flow control, no byte dropped or replaced.
+    dcb.fBinary = TRUE;
+    dcb.fParity = settings.parity != LineSettings::Parity::None;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    // DTR and RTS are left as the driver has them: a pseudo-terminal under
+    // Wine has no modem lines to set, and no handshake is asked for.
+    if (!SetCommState(handle, &dcb) || !setTimeouts(handle, 0))
+        return GetLastError();
+    // A fresh open starts with nothing received.
+    PurgeComm(handle, PURGE_RXCLEAR | PURGE_RXABORT);
+    return 0;
+}
+
+// What the open on its own thread got: a configured handle, or why not.
+struct Opened
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD error = 0;
+    bool created = false;  // CreateFileW succeeded (error then came from the settings)
+};
+
+}  // namespace
+
+struct SerialLine::Device
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    QByteArray received;
+    QTimer poll;
+};
+
+SerialLine::SerialLine(QObject *parent) : QObject(parent), device_(std::make_unique<Device>())
+{
+    device_->poll.setInterval(PollMs);
+    device_->poll.setTimerType(Qt::PreciseTimer);
+    connect(&device_->poll, &QTimer::timeout, this, [this] {
+        Device &d = *device_;
+        bool arrived = false;
+        for (;;) {
+            char buffer[4096];
+            DWORD n = 0;
+            if (!ReadFile(d.handle, buffer, sizeof buffer, &n, nullptr)) {
+                // A device that went away (a pulled USB adapter): close it, say so once.
+                const QString reason = systemError(GetLastError());
+                d.poll.stop();
+                CloseHandle(d.handle);
+                d.handle = INVALID_HANDLE_VALUE;
+                d.received.clear();
+                emit failed(reason);
+                return;
+            }
+            if (n == 0)
+                break;
+            d.received.append(buffer, qsizetype(n));
+            arrived = true;
+        }
+        if (arrived)
+            emit received();
+    });
+}
+
+SerialLine::~SerialLine() { close(); }
+
+bool SerialLine::isOpen() const { return device_->handle != INVALID_HANDLE_VALUE; }
+
+void SerialLine::close()
+{
+    if (!isOpen())
+        return;
+    drainOutput();
+    device_->poll.stop();
+    CloseHandle(device_->handle);
+    device_->handle = INVALID_HANDLE_VALUE;
+    device_->received.clear();
+}
+
+QByteArray SerialLine::readAll() { return std::exchange(device_->received, QByteArray()); }
+
+PortStatus SerialLine::openDevice(const QString &device, const LineSettings &settings, const QStringList &)
 {
     PortStatus status;
-    port_.setPortName(device);
-    if (!port_.open(QIODevice::ReadWrite)) {
-        status.reason = port_.errorString();
-        switch (port_.error()) {
-        case QSerialPort::DeviceNotFoundError:
-            status.kind = PortStatus::Kind::Missing;
-            break;
-        case QSerialPort::PermissionError:  // Windows opens a COM port for one program at a time
-        case QSerialPort::OpenError:
-            status.kind = PortStatus::Kind::InUse;
-            break;
-        default:
-            status.kind = PortStatus::Kind::Refused;
-            break;
-        }
+    // "COM10" and above are reachable only through the device namespace; it does for all.
+    const QString path =
+        device.startsWith(QLatin1String("\\\\")) ? device : QStringLiteral("\\\\.\\") + device;
+
+    // The open and the settings run on a thread of their own, waited for at
+    // most OpenDeadline; a thread still stuck after that closes what it gets.
+    const std::optional<Opened> opened = callWithin<Opened>(
+        OpenDeadline,
+        [path, settings] {
+            Opened o;
+            o.handle = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()),
+                                   GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            o.created = o.handle != INVALID_HANDLE_VALUE;
+            o.error = o.created ? configure(o.handle, settings) : GetLastError();
+            if (o.created && o.error != 0) {
+                CloseHandle(o.handle);
+                o.handle = INVALID_HANDLE_VALUE;
+            }
+            return o;
+        },
+        [](Opened &late) {
+            if (late.handle != INVALID_HANDLE_VALUE)
+                CloseHandle(late.handle);
+        });
+    if (!opened) {
+        status.kind = PortStatus::Kind::Refused;
+        status.reason = QStringLiteral("устройство не открылось за %1 с")
+                            .arg(std::chrono::duration_cast<std::chrono::seconds>(OpenDeadline).count());
         return status;
     }
-    port_.clearError();
-    port_.clear(QSerialPort::Input);
+    if (opened->handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = opened->error;
+        status.reason = systemError(error, SystemError::When::Opening);
+        if (opened->created)
+            status.kind = PortStatus::Kind::Refused;  // the settings were not taken
+        else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            status.kind = PortStatus::Kind::Missing;
+        else if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
+            // Windows opens a COM port for one program at a time and says
+            // "access denied" to the others.
+            status.kind = PortStatus::Kind::InUse;
+        else
+            status.kind = PortStatus::Kind::Refused;
+        return status;
+    }
+    device_->handle = opened->handle;
+    device_->received.clear();
+    device_->poll.start();
     return status;
 }
 
 std::optional<LineSettings> SerialLine::currentSettings(QString *error) const
 {
-    if (!port_.isOpen()) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!isOpen() || !GetCommState(device_->handle, &dcb)) {
         if (error)
-            *error = QStringLiteral("порт закрыт");
+            *error = isOpen()
+                         ? QStringLiteral("параметры линии не читаются (%1)").arg(systemError(GetLastError()))
+                         : QStringLiteral("порт закрыт");
         return std::nullopt;
     }
     LineSettings s;
-    s.baud = port_.baudRate();
-    s.dataBits = int(port_.dataBits());
-    s.parity = port_.parity() == QSerialPort::NoParity     ? LineSettings::Parity::None
-               : port_.parity() == QSerialPort::EvenParity ? LineSettings::Parity::Even
-                                                           : LineSettings::Parity::Odd;
-    s.stopBits = port_.stopBits() == QSerialPort::TwoStop ? 2 : 1;
-    s.raw = true;  // a Windows COM port has no line discipline
+    s.baud = qint32(dcb.BaudRate);
+    s.dataBits = dcb.ByteSize;
+    s.parity = dcb.Parity == NOPARITY     ? LineSettings::Parity::None
+               : dcb.Parity == EVENPARITY ? LineSettings::Parity::Even
+                                          : LineSettings::Parity::Odd;
+    s.stopBits = dcb.StopBits == TWOSTOPBITS ? 2 : 1;
+    // A COM port has no line discipline; what would change or hold back a
+    // byte is the flow control and the replacement of bytes.
+    s.raw = dcb.fBinary && !dcb.fOutX && !dcb.fInX && !dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow
+            && dcb.fRtsControl != RTS_CONTROL_HANDSHAKE && dcb.fDtrControl != DTR_CONTROL_HANDSHAKE
+            && !dcb.fNull && !dcb.fErrorChar;
     return s;
 }
 
 SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int msecs)
 {
+    // Only the writing side is waited on: what arrives meanwhile stays with
+    // the system and is fetched by the poll, from the event loop, as usual.
     WriteResult result;
-    if (port_.write(bytes) != bytes.size()) {
-        result.failure = port_.errorString();
+    const HANDLE handle = device_->handle;
+    if (!setTimeouts(handle, DWORD(qMax(msecs, 1)))) {
+        result.failure = systemError(GetLastError());
         return result;
     }
     const QDeadlineTimer deadline(msecs, Qt::PreciseTimer);
-    while (port_.isOpen() && port_.bytesToWrite() > 0 && !deadline.hasExpired())
-        port_.waitForBytesWritten(int(qBound(qint64(1), deadline.remainingTime(), qint64(100))));
-    result.sent = port_.isOpen() ? bytes.size() - port_.bytesToWrite() : 0;
-    result.ok = port_.isOpen() && port_.bytesToWrite() == 0;
-    if (!result.ok)
-        result.failure = port_.isOpen()
-                             ? QStringLiteral("устройство не приняло остальное за %1 мс").arg(msecs)
-                             : QStringLiteral("порт закрыт");
+    while (result.sent < bytes.size()) {
+        DWORD n = 0;
+        const BOOL ok = WriteFile(handle, bytes.constData() + result.sent, DWORD(bytes.size() - result.sent),
+                                  &n, nullptr);
+        result.sent += n;
+        if (!ok) {
+            result.failure = systemError(GetLastError());
+            break;
+        }
+        if (result.sent < bytes.size() && (n == 0 || deadline.hasExpired())) {
+            result.failure = QStringLiteral("устройство не приняло остальное за %1 мс").arg(msecs);
+            break;
+        }
+    }
+    setTimeouts(handle, 0);
+    result.ok = result.sent == bytes.size();
     return result;
 }
 
 void SerialLine::drainOutput()
 {
-    // write() returns once Windows has taken every byte; the driver sends them at the line's settings.
+    // The driver's queue is watched for at most the time a full buffer takes
+    // at the tracker's speed; FlushFileBuffers could wait for ever on a
+    // device that takes nothing more.
+    const QDeadlineTimer deadline(1000, Qt::PreciseTimer);
+    COMSTAT stat{};
+    DWORD errors = 0;
+    while (ClearCommError(device_->handle, &errors, &stat) && stat.cbOutQue > 0 && !deadline.hasExpired())
+        Sleep(5);
 }

@@ -1,12 +1,14 @@
 #include "settings/settingsfile.h"
 
 #include "settings/bytetext.h"
+#include "settings/codepage.h"
 #include "settings/replacefile.h"
 #include "settings/systemerror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -51,6 +53,39 @@ bool needsQuotes(const QString &value)
             return true;
     }
     return false;
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);  // the conversion sets the decoder's error
+    Q_UNUSED(text)
+    return !utf8.hasError();
+}
+
+// Content that is not UTF-8 but all characters of the system's 8-bit code
+// page, as earlier versions wrote the file: the same content in UTF-8.
+std::optional<QByteArray> fromCodePage(QByteArrayView content)
+{
+    if (!CodePage::available() || isUtf8(content))
+        return std::nullopt;
+    const std::optional<QString> text = CodePage::decode(content);
+    return text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt;
+}
+
+// The line for a file that is in the system's code page now, in that code
+// page; nullopt when the file is not, or the line has a character the code
+// page has not (typed since), which then goes out in UTF-8.
+std::optional<QByteArray> inCodePageOf(const QString &target, const QByteArray &line)
+{
+    if (!CodePage::available() || !isUtf8(line) || !QFileInfo(target).isFile())
+        return std::nullopt;
+    QFile file(target);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (!fromCodePage(file.read(ReadLimit)))
+        return std::nullopt;
+    return CodePage::encode(QString::fromUtf8(line));
 }
 
 }  // namespace
@@ -124,9 +159,9 @@ QString displayName(const QString &path)
 
 namespace {
 
+#ifdef Q_OS_UNIX
 QString systemError(int code) { return SystemError::describe(code); }
 
-#ifdef Q_OS_UNIX
 // Why a file of this kind is neither read nor written; empty for a regular file.
 QString notRegular(mode_t mode)
 {
@@ -276,7 +311,10 @@ ReadResult read(const QString &path)
     // The mark belongs to no value and must not reach the tracker. Only the
     // file's first bytes are one: anywhere else those bytes are data.
     const qsizetype skip = content.startsWith(ByteOrderMark) ? qsizetype(sizeof ByteOrderMark - 1) : 0;
-    const QStringList values = parseFields(content.sliced(skip));
+    // A file of an earlier version, in the system's 8-bit code page (none on
+    // Unix, where its bytes are kept as they are): read in that code page.
+    const std::optional<QByteArray> converted = skip ? std::nullopt : fromCodePage(content);
+    const QStringList values = parseFields(converted ? *converted : content.sliced(skip));
     result.valuesRead = int(values.size());
     result.settings = TrackerSettings::fromList(values);
     return result;
@@ -290,13 +328,16 @@ bool write(const TrackerSettings &settings, QString *error, const QString &path)
             *error = why;
         return false;
     };
-    const QByteArray line = format(settings);
+    QByteArray line = format(settings);
     // What could not be read at the next start is not written either: the file stays as it was.
     if (line.size() > ReadLimit)
         return fail(
             QStringLiteral("строка настроек длиннее %1 КиБ и не была бы прочитана при следующем запуске")
                 .arg(ReadLimit / 1024));
     const QString target = writeTarget(path);
+    // A file in the system's 8-bit code page is written back in it.
+    if (const std::optional<QByteArray> inCodePage = inCodePageOf(target, line))
+        line = *inCodePage;
 
     bool exists = false;
 #ifdef Q_OS_UNIX

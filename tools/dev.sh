@@ -3,7 +3,7 @@
 # Debian packages it needs that are missing (apt-get, as root or through sudo);
 # with everything installed, nothing here needs root.
 #   bash tools/dev.sh demo              build the demo alone and start the window, COM1 bound to a simulated tracker
-#   bash tools/dev.sh test              what CI runs: unit suites with -Werror and the package's flags (build-ci/), under ASan+UBSan, fuzz corpus replay, the .deb checked
+#   bash tools/dev.sh test              what CI runs: unit suites with -Werror and the package's flags (build-ci/), under ASan+UBSan, fuzz corpus replay, the .deb checked, the Windows build tested under Wine
 #   bash tools/dev.sh build             build everything in build/ (the default preset)
 #   bash tools/dev.sh bench             build and print the benchmark table
 #   bash tools/dev.sh fuzz [seconds]    fuzz each libFuzzer target for that long (default 300), starting from its corpus
@@ -11,12 +11,16 @@
 #   bash tools/dev.sh screenshot        render the window after a Save, headless, into docs/velmora.png
 #   bash tools/dev.sh package           build the .deb and check it (packaging/build-deb.sh, packaging/check-package.sh)
 #   bash tools/dev.sh fresh-install     install that .deb into a fresh Debian 12 and start it there
+#   bash tools/dev.sh windows           cross-build the Windows program, its zip and installer (dist/), test it under Wine
 #   bash tools/dev.sh setup             install every package the verbs above use
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberation2)
 CLANG=(clang libclang-rt-14-dev)
+# The Windows build: MinGW-w64, Debian's Qt source with its host tools, Wine's
+# Wintab headers, NSIS, and Wine on a virtual display for the tests.
+WINDOWS=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools libwine-dev dpkg-dev nsis zip wine wine64 xvfb xauth x11-utils)
 PACKAGING=(debhelper devscripts dpkg-dev lintian appstream desktop-file-utils scdoc man-db file xvfb xauth)
 # The accessibility client test: the buses, pyatspi, and xdotool to hand the window the keyboard (with xvfb).
 A11Y=(at-spi2-core python3-pyatspi dbus-x11 xdotool)
@@ -38,6 +42,20 @@ need() {
     if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null; then
         export CMAKE_CXX_COMPILER_LAUNCHER=ccache
     fi
+}
+
+# Source packages for the Windows build's Qt: deb-src lines beside the
+# existing deb ones, in the same form, when there are none.
+deb_src() {
+    apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:' && return
+    echo "Adding deb-src lines for Debian's sources"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            as_root tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    else
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | as_root tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+    fi
+    as_root apt-get -o DPkg::Lock::Timeout=600 update
 }
 
 positive() {
@@ -80,6 +98,15 @@ build_target() {
     cmake --build --preset default ${1:+--target "$1"}
 }
 
+# The Windows program: the static Qt (built once, cached outside the
+# checkout), build-win/ with -Werror, dist/'s zip and installer, then its
+# suites under Wine, talking to the simulated tracker built for this machine.
+windows() {
+    deb_src
+    bash tools/windows/build.sh
+    bash tools/windows/test.sh "$1"
+}
+
 fuzz() {
     local seconds=$1 target rc log
     need "${BASE[@]}" "${CLANG[@]}"
@@ -103,7 +130,7 @@ fuzz() {
 
 case "${1:-}" in
 setup)
-    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}"
+    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}" "${WINDOWS[@]}"
     ;;
 build)
     need "${BASE[@]}"
@@ -121,12 +148,13 @@ demo)
     mkdir -p build/demo-run && cd build/demo-run && exec ../demo/velmora-demo
     ;;
 test)
-    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}"
+    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}" "${WINDOWS[@]}"
     ci                                # build-ci/: everything with -Werror and the package's flags, unit suites
     cmake --workflow --preset asan    # build-asan/: unit suites under ASan and UBSan
     cmake --workflow --preset fuzz    # build-fuzz/: each fuzzer on its corpus files
     script build-deb.sh
     script check-package.sh
+    windows build-ci/simtracker/velmora-simtracker  # build-win/, dist/: the Windows program under Wine
     ;;
 fuzz)
     positive "${2:-300}" "fuzz"
@@ -163,8 +191,13 @@ fresh-install)
     [ -f packaging/fresh-install.sh ] || { echo "packaging/fresh-install.sh is missing" >&2; exit 1; }
     as_root sh packaging/fresh-install.sh "${@:2}"
     ;;
+windows)
+    need "${BASE[@]}" "${WINDOWS[@]}"
+    build_target velmora-simtracker        # the tracker the Wine suites talk to, in build/
+    windows build/simtracker/velmora-simtracker
+    ;;
 *)
-    sed -n '2,14p' "$0" >&2
+    sed -n '2,15p' "$0" >&2
     exit 2
     ;;
 esac

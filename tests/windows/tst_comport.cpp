@@ -1,0 +1,143 @@
+// The Windows serial line on real COM ports: run by tools/windows/test.sh
+// under Wine, with COM1 bound to a simulated tracker on a pseudo-terminal, or
+// on Windows with a tracker. The harness names the ports in the environment:
+//   VELMORA_TRACKER_PORT   a port a tracker answers, with VELMORA_TRACKER_IMEI
+//   VELMORA_SILENT_PORT    a port a tracker never answers on
+//   VELMORA_GARBLING_PORT  a port a tracker answers something else than an IMEI on
+//   VELMORA_NOSERIAL_PORT  a port whose device is no serial line
+//   VELMORA_MISSING_PORT   a port name with no device (under Wine, COM1 to COM9
+//                          always have one, mapped or not)
+#include "app/mainwindow.h"
+#include "link/discovery.h"
+#include "link/serialline.h"
+#include "link/trackerline.h"
+#include "tests/support/messagecatcher.h"
+#include "workdir.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestComPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void lineAt115200_8N1();
+    void portsThatCannotServe_data();
+    void portsThatCannotServe();
+    void saveJudgesTheAnswer_data();
+    void saveJudgesTheAnswer();
+
+private:
+    static QString port(const char *variable)
+    {
+        const QString name = qEnvironmentVariable(variable);
+        if (name.isEmpty())
+            qWarning("%s is not set", variable);
+        return name;
+    }
+    QString trackerPort;
+    QByteArray imei;
+};
+
+void TestComPort::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    trackerPort = port("VELMORA_TRACKER_PORT");
+    imei = qgetenv("VELMORA_TRACKER_IMEI");
+    if (trackerPort.isEmpty() || imei.isEmpty())
+        QSKIP("no tracker port named (tools/windows/test.sh names one)");
+}
+
+void TestComPort::lineAt115200_8N1()
+{
+    SerialLine line;
+    const PortStatus status = line.open(trackerPort, TrackerLineSettings);
+    QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
+    QCOMPARE(line.currentSettings().value_or(LineSettings{0}).describe(), TrackerLineSettings.describe());
+
+    QSignalSpy received(&line, &SerialLine::received);
+    TrackerSettings values;
+    const SerialLine::WriteResult written = line.write(TrackerLine::line(values), 2000);
+    QVERIFY2(written.ok, qPrintable(written.failure));
+    QByteArray reply;
+    QTRY_VERIFY_WITH_TIMEOUT((reply += line.readAll()).size() >= imei.size(), 5000);
+    QCOMPARE(reply, imei);
+    QVERIFY(received.size() >= 1);
+}
+
+void TestComPort::portsThatCannotServe_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("no serial line behind it")
+        << port("VELMORA_NOSERIAL_PORT") << int(PortStatus::Kind::Refused);
+    QTest::newRow("no device") << port("VELMORA_MISSING_PORT") << int(PortStatus::Kind::Missing);
+}
+
+void TestComPort::portsThatCannotServe()
+{
+    QFETCH(QString, device);
+    QFETCH(int, kind);
+    if (device.isEmpty())
+        QSKIP("the harness named no such port");
+    QElapsedTimer clock;
+    clock.start();
+    const PortStatus status = probeDevice(device);
+    QVERIFY2(int(status.kind) == kind, qPrintable(status.describe()));
+    // Well inside the bound an open has.
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+}
+
+// Save through the window, as the operator presses it: the line goes out,
+// the 500 ms reply window runs on Windows' timers and the answer is judged.
+void TestComPort::saveJudgesTheAnswer_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("shown");  // in the IMEI box
+    QTest::newRow("IMEI") << trackerPort << true << QString::fromLatin1(imei);
+    QTest::newRow("no answer") << port("VELMORA_SILENT_PORT") << false
+                               << QString::fromLatin1(TrackerLine::ImeiPlaceholder);
+    QTest::newRow("no IMEI") << port("VELMORA_GARBLING_PORT") << false
+                             << QString::fromLatin1(TrackerLine::ImeiPlaceholder);
+}
+
+void TestComPort::saveJudgesTheAnswer()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, configured);
+    QFETCH(QString, shown);
+    if (device.isEmpty())
+        QSKIP("the harness named no such port");
+    WorkDir dir;
+    MessageCatcher messages;
+    MainWindow window(PortMap::fromSystem());
+    const int n = TrackerLine::portDigit(device);
+    QVERIFY(n > 0);
+    auto *selector = window.findChild<QComboBox *>(QStringLiteral("portSelector"));
+    const int index = selector->findText(comName(n));
+    QVERIFY2(index >= 0, qPrintable(noPortReport(window.probedPorts())));
+    selector->setCurrentIndex(index);
+
+    QSignalSpy judged(&window, &MainWindow::replyJudged);
+    window.findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+    QVERIFY(judged.wait(10000));
+    QCOMPARE(judged.at(0).at(0).toBool(), configured);
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("imeiBox"))->text(), shown);
+    QCOMPARE(window.lastPortNumber(), QString::number(n));
+    if (configured) {
+        QVERIFY(messages.seen.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(messages.seen.size(), 1, 5000);
+        QCOMPARE(messages.seen.at(0).text, MainWindow::ConnectionMessage);
+    }
+}
+
+QTEST_MAIN(TestComPort)
+#include "tst_comport.moc"

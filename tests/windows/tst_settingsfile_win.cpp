@@ -1,0 +1,95 @@
+// The settings file on Windows: the cases of the Unix suite that do not lean
+// on POSIX (its hostile files are POSIX's), through Windows' own file calls.
+#include "settings/settingsfile.h"
+#include "workdir.h"
+
+#include <QtTest>
+
+#include <windows.h>
+
+class TestSettingsFileWin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bytesComeBackAsTheyWere_data();
+    void bytesComeBackAsTheyWere();
+    void newFileIsUtf8WithCrLf();
+    void codePageFileKeepsItsCodePage_data();
+    void codePageFileKeepsItsCodePage();
+};
+
+void TestSettingsFileWin::bytesComeBackAsTheyWere_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("ASCII") << QByteArray("111,222,333,apn,host,5000,login,secret\r\n");
+    QTest::newRow("UTF-8 Cyrillic") << QByteArray(
+        "1,2,3,\xd0\xb8\xd0\xbd\xd1\x82\xd0\xb5\xd1\x80,h,5,l,p\r\n");
+    QTest::newRow("8-bit code page") << QByteArray("1,2,3,\xe8\xed\xf2\xe5\xf0,h,5,\xc0\xff,\x80\x98\r\n");
+    QTest::newRow("quoted") << QByteArray("1,2,3,\"a,b\",\"say \"\"hi\"\"\",5,\" l\",p\r\n");
+}
+
+void TestSettingsFileWin::bytesComeBackAsTheyWere()
+{
+    QFETCH(QByteArray, file);
+    WorkDir dir;
+    writeFile(dir.file(QString::fromLatin1(SettingsFile::FileName)), file);
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QCOMPARE(read.valuesRead, 8);
+    QString error;
+    QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
+    QCOMPARE(readFile(dir.file(QString::fromLatin1(SettingsFile::FileName))), file);
+}
+
+void TestSettingsFileWin::newFileIsUtf8WithCrLf()
+{
+    WorkDir dir;
+    const TrackerSettings values = TrackerSettings::fromList(
+        {QStringLiteral("+79001234567"), QString(), QString(), QStringLiteral("интернет"),
+         QStringLiteral("h"), QStringLiteral("5"), QStringLiteral("l"), QStringLiteral("p")});
+    QString error;
+    QVERIFY2(SettingsFile::write(values, &error), qPrintable(error));
+    QCOMPARE(
+        readFile(dir.file(QString::fromLatin1(SettingsFile::FileName))),
+        QByteArray(
+            "+79001234567,,,\xd0\xb8\xd0\xbd\xd1\x82\xd0\xb5\xd1\x80\xd0\xbd\xd0\xb5\xd1\x82,h,5,l,p\r\n"));
+}
+
+// A file of an earlier version, written in the system's ANSI code page: its
+// Cyrillic shows in the boxes, and it is written back in that code page as
+// long as every value has bytes there.
+void TestSettingsFileWin::codePageFileKeepsItsCodePage_data()
+{
+    QTest::addColumn<QString>("typed");  // the APN typed before Exit; empty: none
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray before("1,2,3,\xe8\xed\xf2\xe5\xf0\xed\xe5\xf2,h,5,\xeb\xee\xe3\xe8\xed,p\r\n");
+    QTest::newRow("unchanged") << QString() << before;
+    QTest::newRow("Cyrillic typed") << QStringLiteral(
+        "Москва") << QByteArray("1,2,3,\xcc\xee\xf1\xea\xe2\xe0,h,5,\xeb\xee\xe3\xe8\xed,p\r\n");
+    QTest::newRow("a character the code page has not")
+        << QStringLiteral("日本")
+        << QByteArray("1,2,3,\xe6\x97\xa5\xe6\x9c\xac,h,5,\xd0\xbb\xd0\xbe\xd0\xb3\xd0\xb8\xd0\xbd,p\r\n");
+}
+
+void TestSettingsFileWin::codePageFileKeepsItsCodePage()
+{
+    if (GetACP() != 1251)
+        QSKIP("needs the Russian ANSI code page (Wine: LC_ALL=ru_RU.UTF-8)");
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, written);
+    WorkDir dir;
+    const QString path = dir.file(QString::fromLatin1(SettingsFile::FileName));
+    writeFile(path, "1,2,3,\xe8\xed\xf2\xe5\xf0\xed\xe5\xf2,h,5,\xeb\xee\xe3\xe8\xed,p\r\n");
+    SettingsFile::ReadResult read = SettingsFile::read();
+    QCOMPARE(read.settings.apn, QStringLiteral("интернет"));
+    QCOMPARE(read.settings.login, QStringLiteral("логин"));
+    if (!typed.isEmpty())
+        read.settings.apn = typed;
+    QString error;
+    QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
+    QCOMPARE(readFile(path), written);
+}
+
+QTEST_MAIN(TestSettingsFileWin)
+#include "tst_settingsfile_win.moc"

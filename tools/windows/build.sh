@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program with -Werror against the static Qt
+# (build-qt.sh), in build-win/, and packs it: dist/velmora-<version>-win64.zip
+# (portable: Quorvel.ini beside the program) and the NSIS installer
+# dist/velmora-<version>-win64-setup.exe (settings in %APPDATA%\Velmora).
+#   bash tools/windows/build.sh
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+qt=$(bash tools/windows/build-qt.sh)
+tree=build-win
+
+# -static: the C++ runtime and libgcc go into the program, which then needs
+# only the system's DLLs.
+cmake -S . -B "$tree" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DCMAKE_EXE_LINKER_FLAGS=-static -DBUILD_TESTING=ON -DVELMORA_BENCHMARKS=OFF
+cmake --build "$tree" --target velmora tst_portrule tst_boundedcall tst_settingsfile_win tst_comport
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
+name=velmora-$version-win64
+stage=$tree/stage/$name
+rm -rf "$tree/stage" && mkdir -p "$stage" dist
+x86_64-w64-mingw32-strip -o "$stage/velmora.exe" "$tree/velmora.exe"
+printf '%s\r\n' "Velmora $version for 64-bit Windows." "" \
+    "Start velmora.exe from this folder: the settings file Quorvel.ini is kept beside it." \
+    "COM1 to COM9 are the ports Windows gives those numbers (Device Manager, Ports)." >"$stage/README.txt"
+rm -f "dist/$name.zip"
+(cd "$tree/stage" && zip -qr -X "../../dist/$name.zip" "$name")
+
+# The installer's copy: the marker that sends the settings to %APPDATA%\Velmora.
+installed=$tree/stage/installed
+mkdir -p "$installed"
+cp "$stage/velmora.exe" "$installed/"
+printf '%s\r\n' "Velmora keeps its settings in %APPDATA%\\Velmora when this file is beside it." \
+    >"$installed/velmora-installed"
+makensis -V2 -DVERSION="$version" -DSOURCE="$(pwd)/$installed" \
+    -DOUTFILE="$(pwd)/dist/$name-setup.exe" packaging/windows/velmora.nsi
+ls -l "dist/$name.zip" "dist/$name-setup.exe"

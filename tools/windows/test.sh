@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Runs the Windows build (build-win/, tools/windows/build.sh) under Wine on a
+# virtual display, in a fresh Wine prefix inside the tree: the suites that
+# make sense on Windows, with COM1 bound to the simulated tracker on a
+# pseudo-terminal, COM2 to a device that is no serial line, COM3 to one that
+# never answers, COM4 to one that answers no IMEI, COM5 to COM9 to nothing;
+# then the program itself and its installer, with the same ports.
+#   bash tools/windows/test.sh <velmora-simtracker built for this machine>
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+simtracker=$(realpath "$1")
+tree=build-win
+run=$(pwd)/$tree/wine-test
+imei=356938035643809
+
+rm -rf "$run" && mkdir -p "$run"
+export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+
+sim_pids=()
+cleanup() {
+    local pid
+    for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Starts a simulated tracker with these options, its log in $run/<name>.log;
+# prints its pseudo-terminal.
+tracker() {
+    local name=$1 pts=
+    shift
+    "$simtracker" "$@" >"$run/$name.log" 2>&1 &
+    sim_pids+=($!)
+    for _ in $(seq 50); do
+        pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$run/$name.log" || true)
+        [ -n "$pts" ] && break
+        sleep 0.1
+    done
+    [ -n "$pts" ] || { cat "$run/$name.log" >&2; echo "the simulated tracker named no pseudo-terminal" >&2; exit 1; }
+    echo "$pts"
+}
+# Not in $(...): the trackers must be children of this shell, to be ended by it.
+tracker answering --imei "$imei" >"$run/answering.pts"
+tracker silent --silent >"$run/silent.pts"
+tracker garbling --garbage >"$run/garbling.pts"
+mkfifo "$run/not-a-serial-line"
+
+# A Russian Windows, as the operators have: ANSI code page 1251 (Wine takes
+# it from the locale's name, whether or not the locale is installed here).
+wine() { env LC_ALL=ru_RU.UTF-8 wine "$@"; }
+wineboot() { env LC_ALL=ru_RU.UTF-8 wineboot "$@"; }
+
+wineboot -i >"$run/wineboot.log" 2>&1
+# The ports as Wine's mount manager reads them when wineserver starts: an
+# empty string keeps the machine's own /dev/ttyS* away from that number.
+reg() { wine reg add 'HKLM\Software\Wine\Ports' /v "$1" /t REG_SZ /d "$2" /f >/dev/null; }
+reg COM1 "$(cat "$run/answering.pts")"
+reg COM2 "$run/not-a-serial-line"
+reg COM3 "$(cat "$run/silent.pts")"
+reg COM4 "$(cat "$run/garbling.pts")"
+for n in 5 6 7 8 9; do reg "COM$n" ""; done
+wineserver -k && wineserver -w
+
+export VELMORA_TRACKER_PORT=COM1 VELMORA_TRACKER_IMEI=$imei
+export VELMORA_SILENT_PORT=COM3 VELMORA_GARBLING_PORT=COM4
+export VELMORA_NOSERIAL_PORT=COM2 VELMORA_MISSING_PORT=COM42
+failed=()
+# QtTest's report goes to a file: a Windows program's standard output does
+# not reach a Unix pipe whole under Wine.
+suite() {
+    local name=$1 start=$SECONDS report=$run/$1.txt
+    echo "== $name under Wine"
+    if (cd "$run" && timeout 300 xvfb-run -a -s '-screen 0 1280x1024x24' \
+            env LC_ALL=ru_RU.UTF-8 wine "$(pwd)/../$name.exe" -o "Z:${report//\//\\},txt" >"$run/$name.log" 2>&1); then
+        grep -E '^Totals:' "$report"
+    else
+        cat "$report" "$run/$name.log" 2>/dev/null || true
+        failed+=("$name")
+    fi
+    echo "   $((SECONDS - start)) s"
+}
+# Qt puts a Windows build's programs at the top of the tree.
+suite tst_portrule
+suite tst_boundedcall
+suite tst_settingsfile_win
+suite tst_comport
+
+# Starts a Windows program in a folder and waits for its window "Velmora";
+# the program is ended after.
+window_up() {
+    local exe=$1 dir=$2 start=$SECONDS
+    mkdir -p "$dir"
+    if (cd "$dir" && timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '
+            env LC_ALL=ru_RU.UTF-8 wine "$0" >velmora.log 2>&1 &
+            for i in $(seq 600); do
+                xwininfo -root -tree | grep -q "\"Velmora\": (" && exit 0
+                sleep 0.1
+            done
+            exit 1' "$exe"); then
+        echo "   its window is up after $((SECONDS - start)) s"
+    else
+        failed+=("$(basename "$exe") in $dir")
+    fi
+    wineserver -k 2>/dev/null || true
+}
+
+# The shipped program itself: its window comes up with these ports.
+echo "== velmora.exe starts under Wine"
+window_up "$(pwd)/$tree/velmora.exe" "$run/program"
+
+# The installer, silent: the program, its marker and the uninstaller in
+# Program Files, the Start-menu entry; the installed program keeps its
+# settings in %APPDATA%\Velmora and writes nothing beside itself; the
+# uninstaller takes all that away and leaves the settings.
+echo "== the installer under Wine"
+setup=$(ls dist/velmora-*-win64-setup.exe | head -n 1)
+drive=$WINEPREFIX/drive_c
+installed="$drive/Program Files/Velmora"
+menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora.lnk"
+settings="$drive/users/$(id -un)/AppData/Roaming/Velmora"
+wine "$(pwd)/$setup" /S && wineserver -w
+check() { if ! eval "$2"; then echo "   not so: $1" >&2; failed+=("installer: $1"); fi; }
+check "program, marker and uninstaller installed" \
+    '[ -f "$installed/velmora.exe" ] && [ -f "$installed/velmora-installed" ] && [ -f "$installed/uninstall.exe" ]'
+check "Start-menu entry" '[ -f "$menu" ]'
+before=$(ls -A "$installed")
+window_up "$installed/velmora.exe" "$run/installed-start"
+check "settings folder %APPDATA%\\Velmora made" '[ -d "$settings" ]'
+check "nothing written into Program Files" '[ "$(ls -A "$installed")" = "$before" ]'
+wine "$installed/uninstall.exe" /S && wineserver -w
+check "program and Start-menu entry removed" '[ ! -e "$installed/velmora.exe" ] && [ ! -e "$menu" ]'
+check "settings kept" '[ -d "$settings" ]'
+
+for name in answering silent garbling; do
+    echo "== the $name tracker received:"
+    grep -E '^(received|answered|not heard)' "$run/$name.log" || true
+    if grep -q 'not heard' "$run/$name.log"; then
+        failed+=("a line not at 115200 8N1")
+    fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Failed under Wine: ${failed[*]} (logs in $run)" >&2
+    exit 1
+fi
+echo "All Windows suites passed under Wine"

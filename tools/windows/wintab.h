@@ -1,0 +1,20 @@
+/* Debian's Qt source leaves out the Wintab headers; Wine's (LGPL) declare the
+ * same API but lean on Wine's own macros, supplied here. */
+#ifndef VELMORA_WINTAB_WRAPPER_H
+#define VELMORA_WINTAB_WRAPPER_H
+#include <windows.h>
+#ifndef WINELIB_NAME_AW
+#ifdef UNICODE
+#define WINELIB_NAME_AW(func) func##W
+#else
+#define WINELIB_NAME_AW(func) func##A
+#endif
+#endif
+#ifndef DECL_WINELIB_TYPE_AW
+#define DECL_WINELIB_TYPE_AW(type) typedef WINELIB_NAME_AW(type) type;
+#endif
+#ifndef API
+#define API WINAPI
+#endif
+#include "wine-wintab.h"
+#endif
