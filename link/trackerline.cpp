@@ -1,6 +1,9 @@
 #include "link/trackerline.h"
 
 #include "settings/bytetext.h"
+#include "settings/codepage.h"
+
+#include <array>
 
 namespace TrackerLine {
 
@@ -9,14 +12,35 @@ namespace {
 // The values the first write carries; the second write carries the rest.
 constexpr int FirstWriteValues = 4;
 
+// The values as the tracker receives them: in the system's 8-bit code page
+// where there is one (Windows' ANSI code page, as earlier versions sent them)
+// and every value has bytes there; otherwise the stored bytes as they are,
+// typed text as UTF-8. One rule for the whole line, never a mixture.
+std::array<QByteArray, TrackerSettings::FieldCount> encoded(const TrackerSettings &values)
+{
+    std::array<QByteArray, TrackerSettings::FieldCount> out;
+    bool inCodePage = CodePage::available();
+    for (int i = 0; i < TrackerSettings::FieldCount && inCodePage; ++i) {
+        const std::optional<QByteArray> bytes = CodePage::encode(values.*TrackerSettings::Fields[i].value);
+        inCodePage = bytes.has_value();
+        if (bytes)
+            out[i] = *bytes;
+    }
+    if (!inCodePage) {
+        for (int i = 0; i < TrackerSettings::FieldCount; ++i)
+            out[i] = ByteText::encode(values.*TrackerSettings::Fields[i].value);
+    }
+    return out;
+}
+
 QByteArray joined(const TrackerSettings &values, int from, int to)
 {
+    const auto bytes = encoded(values);
     QByteArray out;
     for (int i = from; i < to; ++i) {
         if (i > from)
             out += ',';
-        out += ByteText::encode(values
-                                .*TrackerSettings::Fields[i].value);  // the stored bytes go out as they are
+        out += bytes[i];
     }
     return out;
 }

@@ -1,5 +1,6 @@
 // The settings file on Windows: the cases of the Unix suite that do not lean
 // on POSIX (its hostile files are POSIX's), through Windows' own file calls.
+#include "link/trackerline.h"
 #include "settings/settingsfile.h"
 #include "workdir.h"
 
@@ -17,6 +18,8 @@ private slots:
     void newFileIsUtf8WithCrLf();
     void codePageFileKeepsItsCodePage_data();
     void codePageFileKeepsItsCodePage();
+    void lineInTheCodePage_data();
+    void lineInTheCodePage();
 };
 
 void TestSettingsFileWin::bytesComeBackAsTheyWere_data()
@@ -89,6 +92,32 @@ void TestSettingsFileWin::codePageFileKeepsItsCodePage()
     QString error;
     QVERIFY2(SettingsFile::write(read.settings, &error), qPrintable(error));
     QCOMPARE(readFile(path), written);
+}
+
+// The tracker hears Cyrillic in the code page, as earlier versions sent it;
+// a value the code page cannot carry sends the whole line as UTF-8.
+void TestSettingsFileWin::lineInTheCodePage_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("ASCII") << QStringLiteral("kvtm") << QByteArray("kvtm");
+    QTest::newRow("Cyrillic") << QStringLiteral("логин") << QByteArray("\xeb\xee\xe3\xe8\xed");
+    QTest::newRow("a character the code page has not")
+        << QStringLiteral("日本") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac");
+}
+
+void TestSettingsFileWin::lineInTheCodePage()
+{
+    if (GetACP() != 1251)
+        QSKIP("needs the Russian ANSI code page (Wine: LC_ALL=ru_RU.UTF-8)");
+    QFETCH(QString, login);
+    QFETCH(QByteArray, sent);
+    TrackerSettings values = TrackerSettings::defaults();
+    values.apn = QStringLiteral("интернет");
+    values.login = login;
+    const bool inCodePage = !login.startsWith(QChar(0x65e5));
+    const QByteArray apn = inCodePage ? QByteArray("\xe8\xed\xf2\xe5\xf0\xed\xe5\xf2") : QStringLiteral("интернет").toUtf8();
+    QCOMPARE(TrackerLine::line(values), "!111111111,222222222,333333333," + apn + ",203.0.113.10,7777," + sent + ",kvtm\r\n");
 }
 
 QTEST_MAIN(TestSettingsFileWin)
