@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
@@ -220,8 +221,11 @@ void MainWindow::followPorts(const PortSource &source)
     watcher_ = new PortWatcher(ports_, source, this);
     connect(watcher_, &PortWatcher::looked, this,
             [this](const QList<int> &, const QList<int> &removed) { onPortsLooked(removed); });
-    // A device may have come or gone since the map was taken.
-    watcher_->look();
+    // A device may have come or gone since the map was taken: look once more,
+    // when a change would have been looked at. Listing the system's ports
+    // walks udev (about 10 ms here), which must not come before the window's
+    // first frame.
+    QTimer::singleShot(source.settleMs.value(0, 0), watcher_, &PortWatcher::look);
 }
 
 void MainWindow::onPortsLooked(const QList<int> &removed)
