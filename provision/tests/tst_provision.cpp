@@ -714,18 +714,17 @@ void TestProvision::severalPorts_data()
     // Each tracker: "name:reply:delay", reply one of ok, silent, short, missing (no device there).
     QTest::addColumn<QStringList>("trackers");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QStringList>("spec");
     QTest::newRow("answering, silent, short, late, at once")
-        << QStringList{"a:ok:0", "b:silent:0", "c:short:0", "d:ok:300"} << 1 << QStringList{};
+        << QStringList{"a:ok:0", "b:silent:0", "c:short:0", "d:ok:300"} << 1;
     QTest::newRow("sixteen answering") << [] {
         QStringList all;
         for (int i = 0; i < 16; ++i)
             all << QStringLiteral("t%1:ok:%2").arg(i).arg(i * 20);
         return all;
-    }() << 0 << QStringList{};
+    }() << 0;
     // The others are configured all the same.
-    QTest::newRow("a missing port among good ones") << QStringList{"a:ok:0", "gone:missing:0", "b:ok:100"} << 2 << QStringList{};
-    QTest::newRow("a missing port among silent ones") << QStringList{"a:silent:0", "gone:missing:0"} << 2 << QStringList{};
+    QTest::newRow("a missing port among good ones") << QStringList{"a:ok:0", "gone:missing:0", "b:ok:100"} << 2;
+    QTest::newRow("a missing port among silent ones") << QStringList{"a:silent:0", "gone:missing:0"} << 2;
 }
 
 // One command, one Save a port, all at once: the whole batch in about one reply window.
