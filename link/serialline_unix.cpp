@@ -173,8 +173,7 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
     }
     port.clearError();  // an error of an earlier attempt is not this open's
     // A fresh open starts with nothing received.
-    ::tcflush(int(port.handle()), TCIFLUSH);
-    port.clear(QSerialPort::Input);
+    port.clear(QSerialPort::Input);  // the system's queue too (tcflush)
     return status;
 }
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -642,9 +641,9 @@ QStringList Fleet::entries() const
     const QDir dir(newDevicesDir_);
     if (newDevicesDir_ == QLatin1String("/dev")) {
         // Of /dev, the serial ports alone; the rest of it is no tracker's.
-        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-            if (QFileInfo(info.systemLocation()).absolutePath() == newDevicesDir_)
-                found.append(info.systemLocation());
+        for (const PortMap::SystemPort &port : PortMap::systemPorts()) {
+            if (QFileInfo(port.entry.device).absolutePath() == newDevicesDir_)
+                found.append(port.entry.device);
         }
         return found;
     }
