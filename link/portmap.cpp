@@ -39,8 +39,12 @@ PortMap::Change PortMap::update(const QList<Entry> &present)
     for (const Entry &e : present)
         devices.append(e.device);
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (const qsizetype i = devices.indexOf(it->device); i >= 0) {
-            it->description = present.at(i).description;
+        const qsizetype i = devices.indexOf(it->device);
+        if (i >= 0 && (present.at(i).instance == it->instance || !present.at(i).instance || !it->instance)) {
+            // A map bound by hand knows no instance: it learns it here.
+            const quint64 instance = it->instance ? it->instance : present.at(i).instance;
+            *it = present.at(i);
+            it->instance = instance;
             ++it;
         } else {
             change.removed.append(it.key());

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // Which device each "COMn" names. Taken at start-up and then only brought up
 // to date (update()), so that a device plugged in later cannot move a COM
 // number under the operator; tests hand in a map of their own.
@@ -15,8 +17,21 @@ class PortMap
 public:
     struct Entry
     {
+        // Not an aggregate, so that {device, description} leaves the rest at their defaults without a warning.
+        Entry(QString device = {}, QString description = {}, quint64 instance = 0, QString serial = {})
+            : device(std::move(device)), description(std::move(description)), instance(instance),
+              serial(std::move(serial))
+        {}
+
         QString device;       // what the serial line opens: a path, or a COM name on Windows
         QString description;  // shown to the operator beside the COM name
+        // Tells this device from one made later at the same path (a new
+        // device node, a link made again): 0 where the system shows nothing.
+        quint64 instance;
+        // What the device shows of itself: the USB serial number the system
+        // reports, or the name of its link in a directory of such names
+        // (/dev/serial/by-id); empty when it shows neither.
+        QString serial;
     };
 
     // A serial port as the system lists it.
@@ -53,7 +68,9 @@ public:
     // Brings the map to the devices present now (by device path): a device
     // still present keeps its number, one that has gone frees its number, and
     // each new one, in the order given, takes the lowest free number. No
-    // number ever moves to another device while its own stays present.
+    // number ever moves to another device while its own stays present. A
+    // path whose instance changed is another device there: the old one is
+    // removed and the new one added (in the same number when it is the lowest free).
     Change update(const QList<Entry> &present);
 
     // Where other programs' lock files of these devices are looked for; tests

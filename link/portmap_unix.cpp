@@ -1,6 +1,7 @@
 // The system's serial ports on Unix, as Qt Serial Port lists them (udev where
 // there is one); COMn is the n-th in natural order of device name.
 #include "link/portmap.h"
+#include "link/portwatcher.h"
 
 #include <QSerialPortInfo>
 
@@ -10,7 +11,9 @@ QList<PortMap::SystemPort> PortMap::systemPorts()
 {
     QList<SystemPort> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        ports.append({info.portName(), {info.systemLocation(), info.description()}});
+        ports.append({info.portName(),
+                      {info.systemLocation(), info.description(), deviceInstance(info.systemLocation()),
+                       info.serialNumber()}});
     return ports;
 }
 

@@ -16,8 +16,33 @@ PortSource PortSource::directory(const QString &path, const QStringList &nameFil
             dir.entryList(nameFilters, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
         std::sort(names.begin(), names.end(), PortMap::naturalLess);
         QList<PortMap::Entry> entries;
-        for (const QString &name : std::as_const(names))
-            entries.append({dir.filePath(name), QString()});
+        for (const QString &name : std::as_const(names)) {
+            const QString path = dir.filePath(name);
+            entries.append({path, QString(), deviceInstance(path), name});
+        }
+        return entries;
+    };
+    return source;
+}
+
+PortSource PortSource::paths(const QStringList &files)
+{
+    PortSource source;
+    QStringList absolute;
+    for (const QString &file : files) {
+        absolute.append(QFileInfo(file).absoluteFilePath());
+        const QString dir = QFileInfo(absolute.last()).absolutePath();
+        if (!source.directories.contains(dir))
+            source.directories.append(dir);
+    }
+    source.list = [files, absolute] {
+        QList<PortMap::Entry> entries;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (!QFileInfo::exists(absolute.at(i)))
+                continue;
+            // The serial number is asked for where it is needed: it walks the system's ports.
+            entries.append({files.at(i), QString(), deviceInstance(absolute.at(i)), QString()});
+        }
         return entries;
     };
     return source;
@@ -37,9 +62,23 @@ PortWatcher::PortWatcher(const PortMap &ports, PortSource source, QObject *paren
 
 void PortWatcher::arm()
 {
-    // A directory removed and made again is watched again.
-    for (const QString &dir : std::as_const(source_.directories)) {
-        if (!watcher_.directories().contains(dir) && QFileInfo(dir).isDir())
+    // Each directory, or while it is not there its nearest existing parent,
+    // whose change shows it made again.
+    QStringList wanted;
+    for (const QString &path : std::as_const(source_.directories)) {
+        QString dir = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        while (!QFileInfo(dir).isDir() && dir != QDir::rootPath())
+            dir = QFileInfo(dir).absolutePath();
+        if (!wanted.contains(dir))
+            wanted.append(dir);
+    }
+    const QStringList watched = watcher_.directories();
+    for (const QString &dir : watched) {
+        if (!wanted.contains(dir))
+            watcher_.removePath(dir);
+    }
+    for (const QString &dir : std::as_const(wanted)) {
+        if (!watched.contains(dir))
             watcher_.addPath(dir);
     }
 }

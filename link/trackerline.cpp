@@ -59,6 +59,15 @@ QByteArray secondWrite(const TrackerSettings &values)
 
 QByteArray line(const TrackerSettings &values) { return firstWrite(values) + secondWrite(values); }
 
+QByteArray sentBytes(const TrackerSettings &values, TrackerSettings::Field value)
+{
+    for (int i = 0; i < TrackerSettings::FieldCount; ++i) {
+        if (TrackerSettings::Fields[i].value == value)
+            return encoded(values)[i];
+    }
+    return {};
+}
+
 bool isServerPort(const QString &text)
 {
     // At most five digits before the value is read, so that no length of text can overflow it.

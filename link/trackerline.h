@@ -18,6 +18,8 @@ QByteArray firstWrite(const TrackerSettings &values);
 QByteArray secondWrite(const TrackerSettings &values);
 // The whole line: both writes.
 QByteArray line(const TrackerSettings &values);
+// One value as the line carries it (the password, to be kept out of what is shown).
+QByteArray sentBytes(const TrackerSettings &values, TrackerSettings::Field value);
 
 // The first value (in file order) that must not go to the tracker, and why:
 // a comma, CR or LF would move every later value on the line, and a server
@@ -40,7 +42,12 @@ bool isServerPort(const QString &text);
 // character); 0 when there is none.
 int portDigit(const QString &selectorText);
 
-// The tracker answers exactly its 15-character IMEI; anything else is no answer.
-inline bool isImei(const QByteArray &reply) { return reply.size() == ImeiLength; }
+// The tracker answers exactly its 15-character IMEI; anything else is no
+// answer. A device that echoes what it hears gives the line back: a line of
+// 15 bytes so echoed is no IMEI either.
+inline bool isImei(const QByteArray &reply, const QByteArray &lineSent = {})
+{
+    return reply.size() == ImeiLength && reply != lineSent;
+}
 
 }  // namespace TrackerLine

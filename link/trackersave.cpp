@@ -60,6 +60,7 @@ void TrackerSave::start(const QString &device, const TrackerSettings &values,
     // The window runs from the end of the writes; what the tracker sent
     // meanwhile is still with the system and counts.
     running_ = outcome;
+    lineSent_ = line;
     reply_.clear();
     collecting_ = true;
     replyWindow_.start();
@@ -80,7 +81,7 @@ void TrackerSave::judge()
 {
     SaveOutcome outcome = running_;
     outcome.reply = reply_;
-    outcome.kind = TrackerLine::isImei(reply_) ? SaveOutcome::Kind::Configured
+    outcome.kind = TrackerLine::isImei(reply_, lineSent_) ? SaveOutcome::Kind::Configured
                    : reply_.isEmpty()          ? SaveOutcome::Kind::NoAnswer
                                                : SaveOutcome::Kind::WrongLength;
     // The port closes once the outcome has been shown: what comes while a

@@ -83,6 +83,7 @@ private:
     SerialLine line_;
     QTimer replyWindow_;
     QByteArray reply_;
+    QByteArray lineSent_;
     bool collecting_ = false;
     quint64 started_ = 0;
     SaveOutcome running_;
