@@ -1,7 +1,10 @@
 // velmora-provision: configures trackers from the command line with the
 // window's own line, judgement and settings file, for a batch of trackers.
+#include "fleet.h"
 #include "options.h"
-#include "provision.h"
+#include "ports.h"
+#include "report.h"
+#include "stopsignals.h"
 
 #include "link/trackerline.h"
 #include "settings/settingsfile.h"
@@ -152,6 +155,14 @@ int main(int argc, char *argv[])
         return answer.status;
     }
 
+    // Names that can be no port are refused before anything is read or sent.
+    for (const QString &port : std::as_const(options.ports)) {
+        if (const QString bad = badPortName(port); !bad.isEmpty()) {
+            printErr(QStringLiteral("velmora-provision: %1; ничего не отправлено").arg(bad));
+            return Failure;
+        }
+    }
+
     TrackerSettings values;
     if (!loadSettings(options, &values))
         return Failure;
@@ -172,11 +183,12 @@ int main(int argc, char *argv[])
     Batch batch;
     batch.values = values;
     batch.log = log.isOpen() ? &log : nullptr;
+    batch.watch = options.watch;
     batch.portOnStdout = options.ports.size() > 1 || !options.newDevicesDir.isEmpty();
     batch.settleMs = options.settleMs >= 0 ? options.settleMs : DefaultSettleMs;
     batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
 
-    Fleet fleet(options.ports, options.newDevicesDir, options.watch, &batch);
+    Fleet fleet(options.ports, options.newDevicesDir, &batch);
     StopSignals signals_;
     QObject::connect(&signals_, &StopSignals::received, &fleet, &Fleet::stop);
     int status = Failure;

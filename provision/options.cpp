@@ -1,7 +1,7 @@
 #include "options.h"
 
 #include "link/discovery.h"
-#include "provision.h"
+#include "report.h"
 #include "link/portmap.h"
 #include "settings/settingsfile.h"
 

@@ -1,4 +1,5 @@
-#include "provision.h"
+#include "ports.h"
+#include "report.h"
 #include "tests/support/simtracker.h"
 
 #include "link/discovery.h"
@@ -59,6 +60,15 @@ private slots:
     void watchSeveralPorts_data();
     void watchSeveralPorts();
     void newDevices();
+    void newDevicesAfterTheFirst_data();
+    void newDevicesAfterTheFirst();
+    void watchNextTracker_data();
+    void watchNextTracker();
+    void restartingTracker_data();
+    void restartingTracker();
+    void watchPortFailure();
+    void passwordKeptOut_data();
+    void passwordKeptOut();
     void trackerListeningLate_data();
     void trackerListeningLate();
     void listing();
@@ -110,6 +120,25 @@ private:
         writeSettings();
         start(p, {QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
         QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание трекера"), 10000);
+    }
+    // Starts a run that goes on (a watch), collecting its output, and waits
+    // until it says it waits.
+    void startWith(QProcess &p, QByteArray &out, QByteArray &err, const QStringList &arguments)
+    {
+        connect(&p, &QProcess::readyReadStandardOutput, this, [&] { out += p.readAllStandardOutput(); });
+        connect(&p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+        writeSettings();
+        start(p, arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(err.contains("Ожидание"), 10000);
+    }
+    // Stops a run with SIGTERM; its status, all it said on standard error.
+    int stopRun(QProcess &p, QByteArray &err)
+    {
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        err += p.readAllStandardError();
+        return p.exitCode();
     }
     // Runs to the end while the test's trackers keep serving.
     Run run(const QStringList &arguments)
@@ -249,7 +278,7 @@ void TestProvision::oneTracker_data()
     // The line sent is 51 bytes.
     QTest::newRow("echoing") << int(SimTracker::Reply::Echo) << QByteArray() << 1 << 1
                              << QStringLiteral("ответ длиной 51 вместо 15")
-                             << QByteArray("wrong-length:51 !+380501112233,2,3,apn,10.0.0.9,9000,login,secret\\r\\n");
+                             << QByteArray("wrong-length:51 !+380501112233,2,3,apn,10.0.0.9,9000,login,***\\r\\n");
     // What came is shown escaped, cut short after 64 bytes.
     QTest::newRow("garbage") << int(SimTracker::Reply::Garbage) << QByteArray() << 1 << 1
                              << QStringLiteral("ответ длиной 7 вместо 15") << QByteArray("wrong-length:7 \\xff\\x00\\x13\\x7f\\xfe\\x80?");
@@ -302,6 +331,11 @@ void TestProvision::oneTracker()
     QCOMPARE(row.at(3), status == 0 ? imei : QByteArray());
     QCOMPARE(row.at(4), result);
     QCOMPARE(row.mid(5), (QList<QByteArray>{"+380501112233", "2", "3", "apn", "10.0.0.9", "9000", "login", "***"}));
+    // The password is nowhere, an echo of the line included.
+    QVERIFY2(!r.err.contains("secret"), r.err.constData());
+    QFile log(path(QStringLiteral("fleet.csv")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(!log.readAll().contains("secret"));
 }
 
 void TestProvision::secondRunAppendsWithoutHeader()
@@ -725,6 +759,8 @@ void TestProvision::severalPorts_data()
     // The others are configured all the same.
     QTest::newRow("a missing port among good ones") << QStringList{"a:ok:0", "gone:missing:0", "b:ok:100"} << 2;
     QTest::newRow("a missing port among silent ones") << QStringList{"a:silent:0", "gone:missing:0"} << 2;
+    // Named first, it ends nothing under the trackers sent the line after it.
+    QTest::newRow("a missing port first") << QStringList{"gone:missing:0", "a:ok:0", "b:ok:100"} << 2;
 }
 
 // One command, one Save a port, all at once: the whole batch in about one reply window.
@@ -1025,6 +1061,190 @@ void TestProvision::trackerListeningLate()
     QCOMPARE(got, results);
     QCOMPARE(t->lines().size(), results.size());
     QCOMPARE(out.isEmpty(), !results.last().startsWith("ok"));
+}
+
+void TestProvision::newDevicesAfterTheFirst_data()
+{
+    // How the next tracker comes after the first has gone.
+    QTest::addColumn<bool>("sameDevice");  // the system hands it the first one's device (ttyUSB0 again)
+    QTest::addColumn<bool>("folderGoes");  // the folder goes with the last device and comes with the next
+    QTest::newRow("another device, the folder stays") << false << false;
+    QTest::newRow("the device handed out again") << true << false;
+    QTest::newRow("the folder removed and made again") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+// After a tracker has come and gone, the next, under a new by-id name, is
+// configured: udev removes /dev/serial/by-id with the last device and hands
+// the next one ttyUSB0 again.
+void TestProvision::newDevicesAfterTheFirst()
+{
+    QFETCH(bool, sameDevice);
+    QFETCH(bool, folderGoes);
+    const QString byId = QStringLiteral("serial/by-id");
+    QVERIFY(QDir(dir->path()).mkpath(byId));
+    QProcess p;
+    QByteArray out, err;
+    startWith(p, out, err, {QStringLiteral("--new-devices=") + byId, QStringLiteral("--settle"), QStringLiteral("100"),
+                            QStringLiteral("--log"), QStringLiteral("fleet.csv")});
+
+    SimTracker::Options options;
+    options.imei = "356938035643801";
+    SimTracker *first = plug(options, byId + QStringLiteral("/usb-Tracker_SN0001-if00"));
+    QVERIFY(first);
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 1, 10000);
+    ::unlink(QFile::encodeName(path(byId + QStringLiteral("/usb-Tracker_SN0001-if00"))).constData());
+    if (!sameDevice)
+        first->vanish();
+    if (folderGoes) {
+        QVERIFY(QDir(path(byId)).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(err.contains("Трекер отключён"), 10000);
+        QVERIFY(QDir(dir->path()).mkpath(byId));
+    }
+
+    options.imei = "356938035643802";
+    const QString next = path(byId + QStringLiteral("/usb-Tracker_SN0002-if00"));
+    SimTracker *second = first;
+    if (sameDevice) {
+        first->setOptions(options);
+        QVERIFY(QFile::link(first->ptyPath(), next));
+    } else {
+        second = plug(options, byId + QStringLiteral("/usb-Tracker_SN0002-if00"));
+        QVERIFY(second);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), 2, 10000);
+    QVERIFY2(out.contains("356938035643802\t" + QFile::encodeName(next)), out.constData());
+    QCOMPARE(stopRun(p, err), 0);
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено 2, не настроено 0.").toUtf8()), err.constData());
+    QCOMPARE(second->lines().size(), sameDevice ? 2 : 1);
+}
+
+void TestProvision::watchNextTracker_data()
+{
+    QTest::addColumn<QString>("swap");
+    // Pulled and the next plugged in at once, quicker than the settle time.
+    QTest::newRow("at once") << QStringLiteral("at once");
+    // The link never goes: the next device's link is renamed over it.
+    QTest::newRow("link replaced") << QStringLiteral("rename");
+    QTest::newRow("after it was seen gone") << QStringLiteral("seen gone");
+}
+
+// The next tracker on a watched port is configured however soon it comes:
+// how soon a device comes back says nothing of which tracker it is.
+void TestProvision::watchNextTracker()
+{
+    QFETCH(QString, swap);
+    QProcess p;
+    QByteArray out, err;
+    startWith(p, out, err, {QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    SimTracker::Options options;
+    options.imei = "356938035643801";
+    SimTracker *first = plug(options);
+    QVERIFY(first);
+    QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643801\n"), 10000);
+
+    options.imei = "356938035643802";
+    SimTracker *second = nullptr;
+    if (swap == QLatin1String("rename")) {
+        second = plug(options, QStringLiteral("tracker.new"));
+        QVERIFY(second);
+        QCOMPARE(::rename(QFile::encodeName(path(QStringLiteral("tracker.new"))).constData(), QFile::encodeName(link()).constData()), 0);
+        first->vanish();
+    } else {
+        unplug(first);
+        if (swap == QLatin1String("seen gone"))
+            QTRY_VERIFY_WITH_TIMEOUT(err.contains("Трекер отключён"), 10000);
+        second = plug(options);
+        QVERIFY(second);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643801\n356938035643802\n"), 10000);
+    QCOMPARE(stopRun(p, err), 0);
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено 2, не настроено 0.").toUtf8()), err.constData());
+    QCOMPARE(first->lines().size(), 1);
+    QCOMPARE(second->lines().size(), 1);
+}
+
+void TestProvision::restartingTracker_data()
+{
+    QTest::addColumn<bool>("byId");  // it shows a name of its own
+    QTest::addColumn<int>("configured");
+    QTest::addColumn<int>("status");
+    // Its by-id name and the IMEI it answered tell it: configured once.
+    QTest::newRow("by-id name") << true << 1 << 0;
+    // Only the IMEI tells it: twice the same in a row, then left alone and said so.
+    QTest::newRow("a watched path") << false << 2 << 1;
+}
+
+// A tracker that restarts after every configuration is not configured in an
+// endless loop: each time it is sent the line, its device goes and comes back.
+void TestProvision::restartingTracker()
+{
+    QFETCH(bool, byId);
+    QFETCH(int, configured);
+    QFETCH(int, status);
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("by-id")));
+    const QString at = byId ? QStringLiteral("by-id/usb-Tracker_SN0001-if00") : QStringLiteral("tracker");
+    QProcess p;
+    QByteArray out, err;
+    startWith(p, out, err,
+              QStringList{QStringLiteral("--watch"), QStringLiteral("--settle"), QStringLiteral("100"), QStringLiteral("--log"), QStringLiteral("fleet.csv")}
+                  + (byId ? QStringList{QStringLiteral("--new-devices=by-id")} : QStringList{link()}));
+    SimTracker::Options options;
+    options.imei = "356938035643801";
+    QList<SimTracker *> restarts;
+    for (int i = 0; i <= configured; ++i) {
+        restarts << plug(options, at);
+        QVERIFY(restarts.last());
+        if (i < configured) {
+            QTRY_COMPARE_WITH_TIMEOUT(out.count('\n'), i + 1, 10000);
+            unplug(restarts.last(), at);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains(byId ? "подключился снова" : "настроен дважды подряд"), 10000);
+    QCOMPARE(restarts.last()->lines(), QList<QByteArray>{});
+    QCOMPARE(stopRun(p, err), status);
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено %1, не настроено %2.").arg(configured).arg(status).toUtf8()), err.constData());
+    QCOMPARE(logRows(path(QStringLiteral("fleet.csv"))).size(), 1 + configured + status);
+}
+
+// A watched port that fails is a failure, as without a watch.
+void TestProvision::watchPortFailure()
+{
+    writeFile(QStringLiteral("not-a-port"), "plain file\n");
+    QVERIFY(QFile::link(path(QStringLiteral("not-a-port")), link()));
+    QProcess p;
+    QByteArray out, err;
+    startWith(p, out, err, {QStringLiteral("--watch"), QStringLiteral("--settle"), QStringLiteral("0"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains("[1] не настроен"), 10000);
+    QCOMPARE(stopRun(p, err), 2);
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено 0, не настроено 1.").toUtf8()), err.constData());
+}
+
+void TestProvision::passwordKeptOut_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("echo of the line") << QByteArray("!1,2,3,apn,10.0.0.9,9000,login,TopSecret9\r\n") << QByteArray("TopSecret9")
+                                      << QStringLiteral("!1,2,3,apn,10.0.0.9,9000,login,***\\r\\n");
+    QTest::newRow("echo cut short in the password") << QByteArray("!1,2,3,apn,10.0.0.9,9000,login,TopSe") << QByteArray("TopSecret9")
+                                                    << QStringLiteral("!1,2,3,apn,10.0.0.9,9000,login,***");
+    QTest::newRow("echo twice") << QByteArray("a,pw\r\na,pw\r\n") << QByteArray("pw") << QStringLiteral("a,***\\r\\na,***\\r\\n");
+    QTest::newRow("password across the cut") << QByteArray(60, 'x') + "TopSecret9" << QByteArray("TopSecret9")
+                                             << QString(60, QLatin1Char('x')) + QStringLiteral("***");
+    QTest::newRow("no password") << QByteArray("!1,2,3,apn,10.0.0.9,9000,login,\r\n") << QByteArray()
+                                 << QStringLiteral("!1,2,3,apn,10.0.0.9,9000,login,\\r\\n");
+    QTest::newRow("IMEI and an echo") << QByteArray("356938035643809,\xff\x01") << QByteArray("\xff\x01")
+                                      << QStringLiteral("356938035643809,***");
+}
+
+// What came back is shown escaped, and the password, as the line carries it, never.
+void TestProvision::passwordKeptOut()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, password);
+    QFETCH(QString, shown);
+    QCOMPARE(Provision::escaped(reply, password), shown);
 }
 
 // --list: a port is listed with what an open of it finds; no port at all is

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "batch.h"
+#include "follower.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class PortWatcher;
+
+namespace Provision {
+
+// The command's ports: a follower each, all in this event loop, and with new
+// devices a follower for every serial device that appears after the start.
+// Devices are followed through the window's own port watcher: COMn through
+// the system's ports as the window numbers them, named paths through a
+// source of those paths, new devices through their directory's. Ends when
+// every follower has ended, with the batch's status.
+class Fleet : public QObject
+{
+    Q_OBJECT
+
+public:
+    // newDevicesDir: where new devices are looked for; empty for none. "/dev"
+    // takes the system's serial ports; any other directory (/dev/serial/by-id)
+    // every entry, its name being what the device shows of itself.
+    Fleet(const QStringList &ports, const QString &newDevicesDir, Batch *batch, QObject *parent = nullptr);
+    ~Fleet() override;
+
+    void start();
+    void stop();
+
+signals:
+    void done(int status);
+
+private:
+    // A follower and where its devices come from.
+    struct Followed
+    {
+        std::unique_ptr<PortFollower> follower;
+        PortWatcher *watcher = nullptr;  // none without a watch
+        int comNumber = 0;               // COMn: n, always followed; a path: 0
+        int number = 0;                  // the watcher's number of the device followed now; 0: none
+    };
+
+    Followed &add(const QString &port, PortWatcher *watcher);
+    PortWatcher *systemWatcher();
+    PortWatcher *watch(PortWatcher *watcher);
+    void onLooked(PortWatcher *watcher, const QList<int> &added, const QList<int> &removed);
+    bool isNamed(const QString &device) const;
+    void onFollowerFinished();
+
+    QStringList ports_;
+    QString newDevicesDir_;
+    Batch *batch_;
+    std::vector<Followed> followers_;
+    PortWatcher *system_ = nullptr;      // COMn, and new devices in /dev
+    PortWatcher *named_ = nullptr;       // the paths named
+    PortWatcher *newDevices_ = nullptr;  // new devices: system_ for /dev, else their directory's
+    bool stopping_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace Provision

@@ -1,0 +1,203 @@
+#include "follower.h"
+
+#include "link/portwatcher.h"
+#include "settings/systemerror.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace Provision {
+
+namespace {
+// A port that the system is still handing over (group not yet set, another
+// program probing the new device) is tried again for this long after it appeared.
+constexpr int HandoverMs = 3000;
+constexpr int HandoverRetryMs = 250;
+}  // namespace
+
+PortFollower::PortFollower(const QString &port, Batch *batch, QObject *parent)
+    : QObject(parent), port_(port), batch_(batch)
+{
+    // Queued: a port that fails is reported from within start(), and the
+    // next attempt is better begun from the event loop than from inside it.
+    connect(&save_, &TrackerSave::finished, this, &PortFollower::onSaved, Qt::QueuedConnection);
+    for (QTimer *timer : {&settle_, &retry_, &handover_}) {
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &PortFollower::send);
+    }
+    retry_.setInterval(RetryPauseMs);
+    handover_.setInterval(HandoverRetryMs);
+}
+
+bool PortFollower::inHand() const
+{
+    return (state_ == State::Configuring && !handover_.isActive()) || state_ == State::Retrying;
+}
+
+void PortFollower::appeared(const PortMap::Entry &device)
+{
+    if (state_ == State::Ended || stopping_)
+        return;
+    if (state_ != State::Waiting)
+        gone();  // replaced without a look in between: the one before went first
+    device_ = device;
+    deviceGone_ = false;
+    sent_ = 0;
+    const QString real = QFileInfo(device.device).canonicalFilePath();
+    opened_ = real.isEmpty() ? device.device : real;
+    if (batch_->watch) {
+        // What the device shows of itself, else where it is: a path handed
+        // out again (ttyUSB0) is never by itself the same tracker.
+        const QString serial = device.serial.isEmpty() ? deviceSerial(device.device) : device.serial;
+        identity_ = serial.isEmpty() ? QStringLiteral("place:") + port_ : QStringLiteral("name:") + serial;
+        const QString alone = batch_->leaveAlone(port_, identity_, !serial.isEmpty());
+        if (!alone.isEmpty()) {
+            printErr(alone);
+            if (serial.isEmpty()) {
+                // Counted as not configured: it has its row.
+                Attempt attempt{port_, opened_, {}, QDateTime::currentDateTime()};
+                if (!batch_->logRow(attempt, QStringLiteral("skipped: restarts after each configuration")))
+                    return end();
+            }
+            state_ = State::Plugged;
+            return;
+        }
+    }
+    state_ = State::Settling;
+    sinceAppeared_.start();
+    settle_.start(batch_->watch ? batch_->settleMs : 0);
+}
+
+void PortFollower::send()
+{
+    if (state_ != State::Settling && state_ != State::Retrying && state_ != State::Configuring)
+        return;
+    state_ = State::Configuring;
+    // The serial line never opens a port another program holds; it says so in the status.
+    save_.start(opened_, batch_->values);
+}
+
+void PortFollower::missing()
+{
+    SaveOutcome save;
+    save.status.kind = PortStatus::Kind::Missing;
+    save.status.device = port_;
+    save.status.reason = SystemError::describe(ENOENT);
+    state_ = State::Configuring;
+    judge({port_, port_, save, QDateTime::currentDateTime()});
+}
+
+QString PortFollower::attemptNote() const
+{
+    return batch_->attempts > 1 && (sent_ > 1 || state_ == State::Retrying)
+               ? QStringLiteral("; attempt %1/%2").arg(sent_).arg(batch_->attempts)
+               : QString();
+}
+
+void PortFollower::onSaved(const SaveOutcome &save)
+{
+    if (state_ != State::Configuring)
+        return;
+    const Attempt attempt{port_, opened_, save, QDateTime::currentDateTime()};
+    if (batch_->watch && !stopping_ && !deviceGone_ && save.kind == SaveOutcome::Kind::PortFailed
+        && save.bytesSent == 0) {
+        const auto k = save.status.kind;
+        if ((k == PortStatus::Kind::NoPermission || k == PortStatus::Kind::InUse)
+            && sinceAppeared_.elapsed() < HandoverMs) {
+            handover_.start();
+            return;
+        }
+    }
+    if (save.kind != SaveOutcome::Kind::PortFailed) {
+        ++sent_;
+        batch_->countSave();
+    }
+    // A tracker whose firmware is not listening yet is sent the line again;
+    // every attempt has its row.
+    if (!stopping_ && !deviceGone_ && save.kind == SaveOutcome::Kind::NoAnswer && sent_ < batch_->attempts) {
+        state_ = State::Retrying;
+        printErr(QStringLiteral("%1: нет ответа (попытка %2 из %3), повтор через %4 мс")
+                     .arg(port_)
+                     .arg(sent_)
+                     .arg(batch_->attempts)
+                     .arg(RetryPauseMs));
+        if (!batch_->logRow(attempt, logResult(attempt, batch_->secret()) + attemptNote()))
+            return end();
+        lastNoAnswer_ = attempt;
+        retry_.start();
+        return;
+    }
+    judge(attempt);
+}
+
+void PortFollower::judge(const Attempt &attempt, bool log)
+{
+    const QString note = attemptNote();
+    state_ = State::Plugged;
+    if (!batch_->judged(attempt, note, identity_, log) || !batch_->watch || stopping_)
+        return end();
+    sent_ = 0;
+    if (deviceGone_)
+        gone();
+}
+
+void PortFollower::gone()
+{
+    switch (state_) {
+    case State::Settling:
+        // Gone before it stayed the settle time: a device that comes and goes
+        // is configured when it has stayed.
+        settle_.stop();
+        state_ = State::Waiting;
+        return;
+    case State::Retrying:
+        // Gone before it was sent the line again: it ends with what its last attempt found.
+        retry_.stop();
+        deviceGone_ = true;
+        judge(lastNoAnswer_, false);
+        return;
+    case State::Configuring:
+        // The Save in hand ends by itself and is judged.
+        deviceGone_ = true;
+        handover_.stop();
+        if (!save_.isRunning() && !save_.isPortOpen())
+            send();  // it was waiting for a handover: the open finds the device gone
+        return;
+    case State::Plugged:
+        state_ = State::Waiting;
+        printErr(QStringLiteral("Трекер отключён. Ожидание следующего на %1…").arg(port_));
+        return;
+    case State::Waiting:
+    case State::Ended:
+        return;
+    }
+}
+
+void PortFollower::stop()
+{
+    if (state_ == State::Ended || stopping_)
+        return;
+    stopping_ = true;
+    if (inHand()) {
+        // Ends when the tracker in hand has been judged and logged.
+        if (batch_->watch)
+            printErr(QStringLiteral("%1: остановка после трекера, который сейчас настраивается…").arg(port_));
+        return;
+    }
+    end();
+}
+
+void PortFollower::end()
+{
+    if (state_ == State::Ended)
+        return;
+    state_ = State::Ended;
+    settle_.stop();
+    retry_.stop();
+    handover_.stop();
+    save_.cancel();
+    emit finished();
+}
+
+}  // namespace Provision

@@ -1,0 +1,60 @@
+#include "ports.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace Provision {
+
+int comNumberOf(const QString &argument)
+{
+    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,3})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = com.match(argument);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QString badPortName(const QString &argument)
+{
+    // COM and digits that give no COM number: a slip of the keyboard, not a file in the working directory.
+    static const QRegularExpression comLike(QStringLiteral("^COM[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
+    if (argument.isEmpty())
+        return QStringLiteral("пустое имя порта");
+    if (comLike.match(argument).hasMatch() && !comNumberOf(argument))
+        return QStringLiteral("%1 — не имя порта: номера COM — от 1 до 9999").arg(argument);
+    return {};
+}
+
+QString deviceKey(const QString &argument, const PortMap &map)
+{
+    if (const int n = comNumberOf(argument)) {
+        if (!map.contains(n))
+            return QStringLiteral("COM%1").arg(n);
+        const QString device = map.entry(n).device;
+        const QString canonical = QFileInfo(device).canonicalFilePath();
+        return canonical.isEmpty() ? device : canonical;
+    }
+    const QString canonical = QFileInfo(argument).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(argument).absoluteFilePath()) : canonical;
+}
+
+QString duplicatePorts(const QStringList &arguments, const PortMap &map)
+{
+    QHash<QString, QString> byKey;
+    for (const QString &argument : arguments) {
+        const QString key = deviceKey(argument, map);
+        const auto first = byKey.constFind(key);
+        if (first == byKey.constEnd()) {
+            byKey.insert(key, argument);
+            continue;
+        }
+        if (*first == argument)
+            return QStringLiteral("порт %1 указан дважды; ничего не отправлено").arg(argument);
+        return QStringLiteral("%1 и %2 — одно устройство (%3); ничего не отправлено")
+            .arg(*first, argument, key);
+    }
+    return {};
+}
+
+}  // namespace Provision

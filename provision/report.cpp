@@ -1,0 +1,149 @@
+#include "report.h"
+
+#include "link/trackerline.h"
+#include "settings/bytetext.h"
+#include "settings/systemerror.h"
+
+#include <QList>
+
+#include <cstdio>
+#include <utility>
+
+namespace Provision {
+
+int statusOf(const SaveOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case SaveOutcome::Kind::Configured:
+        return Configured;
+    case SaveOutcome::Kind::NoAnswer:
+    case SaveOutcome::Kind::WrongLength:
+        return NotConfigured;
+    case SaveOutcome::Kind::PortFailed:
+        break;
+    }
+    return Failure;
+}
+
+namespace {
+
+// Where secret stands in bytes, as [begin, end) ranges in ascending order.
+QList<std::pair<qsizetype, qsizetype>> secretRanges(const QByteArray &bytes, const QByteArray &secret)
+{
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    if (secret.isEmpty())
+        return ranges;
+    qsizetype from = 0;
+    for (qsizetype at; (at = bytes.indexOf(secret, from)) >= 0; from = at + secret.size())
+        ranges.append({at, at + secret.size()});
+    // The reply window ended in the middle of an echoed password.
+    for (qsizetype k = qMin(secret.size() - 1, bytes.size() - 1); k > 0; --k) {
+        const qsizetype at = bytes.size() - k;
+        if (bytes.at(at - 1) == ',' && bytes.endsWith(secret.left(k))
+            && (ranges.isEmpty() || ranges.last().second <= at)) {
+            ranges.append({at, bytes.size()});
+            break;
+        }
+    }
+    return ranges;
+}
+
+}  // namespace
+
+QString escaped(const QByteArray &bytes, const QByteArray &secret, int cap)
+{
+    const auto ranges = secretRanges(bytes, secret);
+    qsizetype next = 0;  // the first range not yet passed
+    QString out;
+    qsizetype i = 0;
+    for (; i < bytes.size() && i < cap; ++i) {
+        if (next < ranges.size() && ranges.at(next).first == i) {
+            out += QStringLiteral("***");
+            i = ranges.at(next++).second - 1;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(bytes.at(i));
+        if (c == '\\')
+            out += QStringLiteral("\\\\");
+        else if (c == '\r')
+            out += QStringLiteral("\\r");
+        else if (c == '\n')
+            out += QStringLiteral("\\n");
+        else if (c == '\t')
+            out += QStringLiteral("\\t");
+        else if (c < 0x20 || c >= 0x7f)
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        else
+            out += QLatin1Char(char(c));
+    }
+    if (i < bytes.size())
+        out += QStringLiteral("...");
+    return out;
+}
+
+QString logResult(const Attempt &attempt, const QByteArray &secret)
+{
+    const SaveOutcome &save = attempt.save;
+    switch (save.kind) {
+    case SaveOutcome::Kind::Configured:
+        return QStringLiteral("ok");
+    case SaveOutcome::Kind::NoAnswer:
+        return QStringLiteral("no-answer");
+    case SaveOutcome::Kind::WrongLength:
+        // What came, so that a faulty unit can be told apart afterwards.
+        return QStringLiteral("wrong-length:%1 %2").arg(save.reply.size()).arg(escaped(save.reply, secret));
+    case SaveOutcome::Kind::PortFailed:
+        break;
+    }
+    const QString why = !save.status.reason.isEmpty() ? save.status.reason : save.failure;
+    return why.isEmpty() ? QStringLiteral("port-error") : QStringLiteral("port-error: ") + why;
+}
+
+QString reason(const Attempt &attempt, const QByteArray &secret)
+{
+    const SaveOutcome &save = attempt.save;
+    switch (save.kind) {
+    case SaveOutcome::Kind::Configured:
+        return QStringLiteral("IMEI %1").arg(ByteText::decode(save.reply));
+    case SaveOutcome::Kind::NoAnswer:
+        return QStringLiteral("%1: нет ответа трекера за %2 мс; проверьте подключение")
+            .arg(attempt.port)
+            .arg(TrackerLine::ReplyWindowMs);
+    case SaveOutcome::Kind::WrongLength:
+        return QStringLiteral("%1: ответ длиной %2 вместо %3 символов — это не IMEI: %4")
+            .arg(attempt.port)
+            .arg(save.reply.size())
+            .arg(TrackerLine::ImeiLength)
+            .arg(escaped(save.reply, secret));
+    case SaveOutcome::Kind::PortFailed:
+        break;
+    }
+    // The serial layer's own words are the system's: the common ones in Russian.
+    const QString failed = SystemError::fromSystemText(save.failure);
+    QString text = save.status.kind != PortStatus::Kind::Free ? save.status.describe() : failed;
+    if (text.isEmpty())
+        text = failed;
+    const QString sent = save.bytesSent > 0
+                             ? QStringLiteral(" (отправлено байт: %1, строка прервана)").arg(save.bytesSent)
+                             : QStringLiteral("; ничего не отправлено");
+    // The status names the device; the port as typed goes first when it differs (a link, COMn).
+    if (save.status.kind != PortStatus::Kind::Free && save.status.device == attempt.port)
+        return text + sent;
+    return QStringLiteral("%1: %2%3").arg(attempt.port, text, sent);
+}
+
+void printOut(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void printErr(const QString &line)
+{
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace Provision
