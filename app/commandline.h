@@ -21,7 +21,3 @@ struct CommandLine
     static CommandLine parse(const QStringList &arguments);
     static QString helpText();
 };
-
-// Why the window cannot be shown here, in one Russian line, or empty when
-// it can (a display is named, or the platform is chosen explicitly).
-QString noDisplayReason(const QStringList &arguments);

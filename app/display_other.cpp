@@ -1,4 +1,4 @@
-#include "app/commandline.h"
+#include "app/display.h"
 
 // Windows and macOS always have their one display.
-QString noDisplayReason(const QStringList &) { return {}; }
+QString DisplayCheck::missingReason(const QString &, const QStringList &) { return {}; }

@@ -1,8 +1,42 @@
 #include "app/fieldrules.h"
 
+#include "app/portrule.h"
+
 #include <algorithm>
 
 namespace FieldRules {
+
+Rule ruleOf(TrackerSettings::Field value)
+{
+    if (value == &TrackerSettings::serverPort)
+        return Rule::Port;
+    // The GPRS values are shown as typed; only what goes out loses the blanks.
+    if (value == &TrackerSettings::apn || value == &TrackerSettings::login
+        || value == &TrackerSettings::password)
+        return Rule::ValueWithoutLeadingBlanks;
+    return Rule::WithoutLeadingBlanks;
+}
+
+QString apply(Rule rule, QStringView text, const QLocale &locale)
+{
+    return rule == Rule::Port ? PortRule::apply(text, locale) : withoutLeadingBlanks(text.toString());
+}
+
+TrackerSettings loadedValues(const TrackerSettings &loaded, const QLocale &locale)
+{
+    TrackerSettings values = loaded;
+    for (const TrackerSettings::FieldEntry &f : TrackerSettings::Fields) {
+        const Rule rule = ruleOf(f.value);
+        QString value = apply(rule, loaded.*f.value, locale);
+        if (rule != Rule::ValueWithoutLeadingBlanks) {
+            // Written back into the box, the value is the box's text again.
+            for (QString again; (again = apply(rule, value, locale)) != value;)
+                value = again;
+        }
+        values.*f.value = value;
+    }
+    return values;
+}
 
 QString withoutLeadingBlanks(const QString &text)
 {

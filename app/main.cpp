@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/display.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QStandardPaths>
 
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 #ifdef VELMORA_FONTCONFIG
@@ -41,55 +41,13 @@ void startFontconfig()
 }
 #endif
 
-// While the application object connects to the display, Qt's messages are
-// held back: when no platform can start, Qt ends with an abort after several
-// lines that suggest reinstalling; the operator gets one line and status 1.
-QtMessageHandler qtHandler = nullptr;
-QList<std::pair<QtMsgType, QString>> heldMessages;
-QString heldContext(const QMessageLogContext &context, const QString &text)
-{
-    return context.category && qstrcmp(context.category, "default") != 0
-               ? QString::fromLatin1(context.category) + QStringLiteral(": ") + text
-               : text;
-}
-void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type != QtFatalMsg) {
-        heldMessages.append({type, heldContext(context, text)});
-        return;
-    }
-    QString why = text.section(QLatin1Char('\n'), 0, 0);
-    for (const auto &[heldType, held] : std::as_const(heldMessages)) {
-        if (heldType != QtDebugMsg && heldType != QtInfoMsg) {
-            why = held;
-            break;
-        }
-    }
-    std::fprintf(stderr, "%s\n",
-                 QStringLiteral("velmora: окно не открыть — графический дисплей недоступен (%1)")
-                     .arg(why)
-                     .toLocal8Bit()
-                     .constData());
-    std::_Exit(1);
-}
-
-void holdMessages() { qtHandler = qInstallMessageHandler(holdMessage); }
-void passMessages()
-{
-    qInstallMessageHandler(qtHandler);
-    for (const auto &[type, text] : std::as_const(heldMessages)) {
-        if (qtHandler)
-            qtHandler(type, QMessageLogContext(), text);
-    }
-    heldMessages.clear();
-}
-
 void print(std::FILE *to, const QString &text) { std::fputs(text.toLocal8Bit().constData(), to); }
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
+    const QString program = QStringLiteral("velmora");
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -108,7 +66,7 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Window:
         break;
     }
-    if (const QString reason = noDisplayReason(arguments); !reason.isEmpty()) {
+    if (const QString reason = DisplayCheck::missingReason(program, arguments); !reason.isEmpty()) {
         if (commandLine.action == CommandLine::Action::ShowFailure)
             print(stderr, QStringLiteral("velmora: %1\n").arg(commandLine.failure));
         print(stderr, reason + QLatin1Char('\n'));
@@ -116,9 +74,9 @@ int main(int argc, char *argv[])
     }
     if (commandLine.action == CommandLine::Action::ShowFailure) {
         // The menu's launcher could not start the program: its reason, where the operator looks.
-        holdMessages();
+        DisplayCheck::holdQtMessages(program);
         QApplication app(argc, argv);
-        passMessages();
+        DisplayCheck::passQtMessages();
         QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
                               QStringLiteral("Velmora не запущена: %1").arg(commandLine.failure));
         return 1;
@@ -137,9 +95,9 @@ int main(int argc, char *argv[])
     std::thread fonts(startFontconfig);
 #endif
 
-    holdMessages();
+    DisplayCheck::holdQtMessages(program);
     QApplication app(argc, argv);
-    passMessages();
+    DisplayCheck::passQtMessages();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     // The settings file is Quorvel.ini in the working directory. An installed
     // copy (in Program Files, which is not the operator's to write) keeps it

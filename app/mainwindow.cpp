@@ -3,7 +3,6 @@
 #include "app/clicklabel.h"
 #include "app/fieldrules.h"
 #include "app/portlist.h"
-#include "app/portrule.h"
 #include "components/openwebpage.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
@@ -18,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QValidator>
 
@@ -148,20 +148,21 @@ void MainWindow::bindEditingRules()
 {
     // In the order start-up fills the boxes.
     boxes_ = {{
-        {ui_->phone1Box, &TrackerSettings::phone1, Rule::WithoutLeadingBlanks},
-        {ui_->phone2Box, &TrackerSettings::phone2, Rule::WithoutLeadingBlanks},
-        {ui_->phone3Box, &TrackerSettings::phone3, Rule::WithoutLeadingBlanks},
-        {ui_->apnBox, &TrackerSettings::apn, Rule::ValueWithoutLeadingBlanks},
-        {ui_->loginBox, &TrackerSettings::login, Rule::ValueWithoutLeadingBlanks},
-        {ui_->passwordBox, &TrackerSettings::password, Rule::ValueWithoutLeadingBlanks},
-        {ui_->serverAddressBox, &TrackerSettings::serverAddress, Rule::WithoutLeadingBlanks},
-        {ui_->serverPortBox, &TrackerSettings::serverPort, Rule::Port},
+        {ui_->phone1Box, &TrackerSettings::phone1},
+        {ui_->phone2Box, &TrackerSettings::phone2},
+        {ui_->phone3Box, &TrackerSettings::phone3},
+        {ui_->apnBox, &TrackerSettings::apn},
+        {ui_->loginBox, &TrackerSettings::login},
+        {ui_->passwordBox, &TrackerSettings::password},
+        {ui_->serverAddressBox, &TrackerSettings::serverAddress},
+        {ui_->serverPortBox, &TrackerSettings::serverPort},
     }};
     for (const BoxRule &b : boxes_) {
-        connect(b.box, &QLineEdit::textChanged, this, [this, b](const QString &text) {
+        const FieldRules::Rule rule = FieldRules::ruleOf(b.value);
+        connect(b.box, &QLineEdit::textChanged, this, [this, b, rule](const QString &text) {
             QString &value = values_.*b.value;
-            value = b.rule == Rule::Port ? PortRule::apply(text) : FieldRules::withoutLeadingBlanks(text);
-            if (b.rule != Rule::ValueWithoutLeadingBlanks)
+            value = FieldRules::apply(rule, text);
+            if (rule != FieldRules::Rule::ValueWithoutLeadingBlanks)
                 rewrite(b.box, value);
         });
     }
@@ -191,10 +192,16 @@ void MainWindow::loadSettings()
 
 void MainWindow::fillBoxes()
 {
-    // Each box's rule runs on the loaded value exactly as on typing.
+    // The rules run on the loaded values as on typing, through the one function
+    // velmora-provision judges a settings file by; a box shows its working
+    // value, or the loaded text where its rule leaves the box as typed.
     const TrackerSettings loaded = values_;
-    for (const BoxRule &b : boxes_)
-        b.box->setText(loaded.*b.value);
+    values_ = FieldRules::loadedValues(loaded);
+    for (const BoxRule &b : boxes_) {
+        const QSignalBlocker ruleRunAlready(b.box);
+        const bool showsLoaded = FieldRules::ruleOf(b.value) == FieldRules::Rule::ValueWithoutLeadingBlanks;
+        b.box->setText(showsLoaded ? loaded.*b.value : values_.*b.value);
+    }
 }
 
 namespace {

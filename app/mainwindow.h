@@ -112,18 +112,12 @@ private:
 
     void tell(const QString &text);
 
-    // Each edit box with the value it edits and its rule; messages name it by
-    // the value's label in the one table of the eight values.
-    enum class Rule {
-        WithoutLeadingBlanks,       // value and box lose leading blanks
-        ValueWithoutLeadingBlanks,  // the value loses them, the box keeps showing them
-        Port,                       // the port rule, written back into the box
-    };
+    // Each edit box with the value it edits (its rule: FieldRules::ruleOf);
+    // messages name it by the value's label in the one table of the eight values.
     struct BoxRule
     {
         QLineEdit *box;
         TrackerSettings::Field value;
-        Rule rule;
     };
     const BoxRule &boxOf(TrackerSettings::Field value) const;
 

@@ -1,10 +1,12 @@
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
 // velmora as started from a terminal: --help and --version answer without a
 // display, and without one the window is refused in one line, not by Qt's
-// abort.
+// abort. velmora-demo, the same window, ends the same way.
 class TestCommandLine : public QObject
 {
     Q_OBJECT
@@ -12,6 +14,41 @@ class TestCommandLine : public QObject
 private slots:
     void terminal_data();
     void terminal();
+    void noDisplay_data();
+    void noDisplay();
+
+private:
+    struct Run
+    {
+        QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+        int status = -1;
+        QString out, err;
+    };
+    // Runs a program to its end with no display named and no platform chosen
+    // but the ones given.
+    static Run run(const QString &program, const QStringList &arguments, const QString &display,
+                   const QString &platform = QString())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        if (!platform.isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        QSignalSpy finished(&p, &QProcess::finished);
+        p.start(program, arguments);
+        if (!finished.wait(60000)) {
+            p.kill();
+            p.waitForFinished();
+            qWarning("%s did not end", qPrintable(program));
+            return {};
+        }
+        return {p.exitStatus(), p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
 };
 
 void TestCommandLine::terminal_data()
@@ -44,29 +81,60 @@ void TestCommandLine::terminal()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QLatin1String(name));
-    if (!display.isEmpty())
-        env.insert(QStringLiteral("DISPLAY"), display);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    QSignalSpy finished(&p, &QProcess::finished);
-    p.start(QStringLiteral(VELMORA), arguments);
-    QVERIFY(finished.wait(60000));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);  // no abort
-    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
-    const QString stdErr = QString::fromUtf8(p.readAllStandardError());
-    QCOMPARE(p.exitCode(), status);
-    QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+    const Run r = run(QStringLiteral(VELMORA), arguments, display);
+    QCOMPARE(r.exitStatus, QProcess::NormalExit);  // no abort
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.out.startsWith(out), qPrintable(r.out));
     if (err.isEmpty()) {
-        QCOMPARE(stdErr, QString());
+        QCOMPARE(r.err, QString());
     } else {
-        QVERIFY2(stdErr.startsWith(err), qPrintable(stdErr));
+        QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
         // The reason alone: one line (the launcher's failure adds its own first).
-        const int lines = int(stdErr.count(QLatin1Char('\n')));
-        QVERIFY2(lines == 1 || (arguments.size() == 2 && lines == 2), qPrintable(stdErr));
+        const int lines = int(r.err.count(QLatin1Char('\n')));
+        QVERIFY2(lines == 1 || (arguments.size() == 2 && lines == 2), qPrintable(r.err));
     }
+}
+
+void TestCommandLine::noDisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM, unset when empty
+    QTest::addColumn<QString>("display");   // DISPLAY, unset when empty
+    QStringList programs{QStringLiteral(VELMORA)};
+#ifdef VELMORA_DEMO
+    programs.append(QStringLiteral(VELMORA_DEMO));
+#endif
+    for (const QString &program : programs) {
+        const QByteArray name = QFileInfo(program).fileName().toUtf8();
+        QTest::addRow("%s, no platform chosen", name.constData()) << program << QString() << QString();
+        QTest::addRow("%s, X11 chosen", name.constData()) << program << QStringLiteral("xcb") << QString();
+        QTest::addRow("%s, a display that cannot be reached", name.constData())
+            << program << QString() << QStringLiteral(":9753");
+    }
+}
+
+// One line in Russian that names the program, status 1: never Qt's English
+// lines and its abort.
+void TestCommandLine::noDisplay()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    const Run r = run(program, {}, display, platform);
+    QCOMPARE(r.exitStatus, QProcess::NormalExit);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, QString());
+    const QString name = QFileInfo(program).fileName();
+    QVERIFY2(r.err.startsWith(name + QStringLiteral(": ")), qPrintable(r.err));
+    QVERIFY2(r.err.count(QLatin1Char('\n')) == 1 && r.err.endsWith(QLatin1Char('\n')), qPrintable(r.err));
+    if (!display.isEmpty())
+        return;  // the reason Qt gives for a display it could not reach is its own
+    // Latin letters only in names: the program's, the variables' and the other programs'.
+    QString words = r.err.mid(name.size());
+    static const QRegularExpression names(
+        QStringLiteral("\\b(WAYLAND_DISPLAY|DISPLAY|velmora-provision|Velmora)\\b"));
+    words.remove(names);
+    QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -23,6 +23,8 @@ private slots:
     void leadingBlanks();
     void caretAfterRewrite_data();
     void caretAfterRewrite();
+    void loadedValues_data();
+    void loadedValues();
     void portDigit_data();
     void portDigit();
 };
@@ -218,6 +220,39 @@ void TestPortRule::caretAfterRewrite()
     QFETCH(QString, after);
     QFETCH(int, expected);
     QCOMPARE(FieldRules::caretAfterRewrite(before, after, caret), expected);
+}
+
+// What the window works with, and Save sends, for a value read from the
+// settings file: the box's rule as on typing, run again on what it wrote back.
+void TestPortRule::loadedValues_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("field");  // in TrackerSettings::Fields
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("value");
+    const int phone1 = 0, apn = 3, port = 5, password = 7;
+    // clang-format off
+    QTest::newRow("port with a leading zero") << "C" << port << "07777" << "7777";
+    QTest::newRow("comma locale: the port read back as 12") << "de_DE" << port << "12.50" << "12";
+    QTest::newRow("empty port") << "C" << port << "" << "0";
+    QTest::newRow("number loses blanks before it") << "C" << phone1 << "  111" << "111";
+    QTest::newRow("password loses blanks before it") << "C" << password << "  pw" << "pw";
+    QTest::newRow("APN keeps a tab before it and blanks after it") << "C" << apn << "\tapn  " << "\tapn  ";
+    // clang-format on
+}
+
+void TestPortRule::loadedValues()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, field);
+    QFETCH(QString, loaded);
+    QFETCH(QString, value);
+    const TrackerSettings::Field f = TrackerSettings::Fields.at(size_t(field)).value;
+    TrackerSettings file = TrackerSettings::defaults();
+    file.*f = loaded;
+    TrackerSettings expected = file;
+    expected.*f = value;
+    QCOMPARE(FieldRules::loadedValues(file, QLocale(locale)).toList(), expected.toList());
 }
 
 void TestPortRule::portDigit_data()

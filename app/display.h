@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A window program started where no display can be reached: velmora and
+// velmora-demo both say so in one Russian line that names the program, and
+// end with status 1, never with Qt's abort and its lines that suggest
+// reinstalling.
+namespace DisplayCheck {
+
+// Why the window cannot be shown here, in one Russian line that starts with
+// the program's name, or empty when it can (a display is named, or a
+// platform other than X11's is chosen explicitly).
+QString missingReason(const QString &program, const QStringList &arguments);
+
+// While the application object connects to the display, Qt's messages are
+// held back: when no platform can start, the program prints one line with
+// Qt's first warning as the reason and ends with status 1.
+void holdQtMessages(const QString &program);
+// Hands the held messages on, and every later one, to Qt's own handler.
+void passQtMessages();
+
+}  // namespace DisplayCheck
