@@ -584,7 +584,7 @@ void TestSerialLine::mapUpdate()
         map.bind(it.key(), {it.value(), QString()});
     QList<PortMap::Entry> entries;
     for (const QString &device : present)
-        entries.append({device, QStringLiteral("about ") + device});
+        entries.append(PortMap::Entry(device, QStringLiteral("about ") + device));
     const PortMap::Change change = map.update(entries);
     DeviceOf now;
     for (const int n : map.numbers()) {
