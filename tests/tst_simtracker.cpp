@@ -96,8 +96,9 @@ void TestSimTracker::heardAtTheTrackersSettingsOnly()
     QCOMPARE(::tcsetattr(fd, TCSANOW, &t), 0);
     QCOMPARE(::write(fd, "!sentinel\r\n", 11), 11);
     QTRY_COMPARE_WITH_TIMEOUT(tracker->received().size(), 2, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty() && answered.constLast().at(0) == tracker->options().imei,
-                             5000);
+    // Both answers are the same IMEI: wait for their number, or the line's
+    // answer alone would pass for the sentinel's.
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), notHeard.isEmpty() ? 2 : 1, 5000);
     ::close(fd);
 
     const SimTracker::ReceivedLine line = tracker->received().at(0);
