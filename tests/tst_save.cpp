@@ -28,6 +28,7 @@ private slots:
     void lineAt115200_8N1();
     void judgement_data();
     void judgement();
+    void echoedLineIsNoImei();
     void answerArrivingWhileMessageIsUp();
     void selectorTextChoosesPort();
     void typingIntoSelectorClosesPort();
@@ -228,6 +229,26 @@ void TestSave::judgement()
     }
     QVERIFY(!form->save().isPortOpen());
     QVERIFY(saveButton()->isEnabled());
+}
+
+// A device that echoes the line gives back 15 bytes when the line is 15
+// bytes long: that is no IMEI, and the password in it is shown nowhere.
+void TestSave::echoedLineIsNoImei()
+{
+    const QStringList typed{"phone1Box", "", "phone2Box", "", "phone3Box", "", "apnBox", "",
+                            "serverAddressBox", "", "serverPortBox", "1", "loginBox", "", "passwordBox", "pass"};
+    for (int i = 0; i + 1 < typed.size(); i += 2)
+        box(qPrintable(typed.at(i)))->setText(typed.at(i + 1));
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Echo;
+    tracker->setOptions(options);
+    save();
+    QCOMPARE(judged(), Judgement::Message);
+    QCOMPARE(tracker->lines(), QList<QByteArray>{"!,,,,,1,,pass\r\n"});
+    QCOMPARE(tracker->lines().at(0).size(), 15);
+    QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
+    QCOMPARE(messages->seen.size(), 1);
+    QCOMPARE(messages->seen.at(0).text, MainWindow::ConnectionMessage);
 }
 
 void TestSave::answerArrivingWhileMessageIsUp()
