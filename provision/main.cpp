@@ -109,8 +109,11 @@ QString windowWouldSendMessage(TrackerSettings::Field value, const QString &stor
 bool loadSettings(const Options &options, TrackerSettings *values)
 {
     if (options.defaults) {
+        // The password is shown as the log shows it: never.
+        TrackerSettings shown = TrackerSettings::defaults();
+        shown.password = QStringLiteral("***");
         printErr(QStringLiteral("Отправляются встроенные значения по умолчанию (--defaults): %1")
-                     .arg(TrackerSettings::defaults().toList().join(QLatin1Char(','))));
+                     .arg(shown.toList().join(QLatin1Char(','))));
         *values = TrackerSettings::defaults();
         return true;
     }

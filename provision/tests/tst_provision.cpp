@@ -489,7 +489,7 @@ void TestProvision::settingsLookup_data()
     QTest::newRow("none at all: refused, both places named") << QStringList{} << QString() << QStringList{} << 2 << QString()
                                                              << QList<QByteArray>{} << QStringList{here, home} << QStringList{QStringLiteral("--defaults")};
     QTest::newRow("defaults asked for") << QStringList{} << QString() << QStringList{QStringLiteral("--defaults")} << 0 << QString()
-                                        << QList<QByteArray>{defaultsLine} << QStringList{} << QStringList{QStringLiteral("--defaults"), QStringLiteral("по умолчанию")};
+                                        << QList<QByteArray>{defaultsLine} << QStringList{} << QStringList{QStringLiteral("--defaults"), QStringLiteral("по умолчанию"), QStringLiteral(",kvtm,***")};
     QTest::newRow("named file missing: no fallback") << QStringList{home} << QString() << QStringList{QStringLiteral("--settings"), QStringLiteral("batch.ini")} << 2 << QString()
                                                      << QList<QByteArray>{} << QStringList{QStringLiteral("batch.ini")} << QStringList{QStringLiteral("не найден")};
 }
