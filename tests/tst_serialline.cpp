@@ -53,6 +53,7 @@ private slots:
     void mapUpdate_data();
     void mapUpdate();
     void watcherFollowsDirectory();
+    void watcherFollowsDirectoryThatGoes();
 };
 
 // The device's termios as another program would read it, not through the line.
@@ -634,6 +635,48 @@ void TestSerialLine::watcherFollowsDirectory()
     QVERIFY(QFile::link(second.ptyPath(), QDir(devices).filePath(QStringLiteral("other"))));
     QVERIFY(third.openPty() && third.linkAs(link("ttyV9")));
     QTRY_COMPARE_WITH_TIMEOUT(deviceOf(), (DeviceOf{{1, link("ttyV9")}, {2, link("ttyV0")}}), 10000);
+}
+
+// udev removes /dev/serial/by-id with the last USB device and makes it again
+// with the next: the watcher follows it through its parent, and a link made
+// again under the same name is another device.
+void TestSerialLine::watcherFollowsDirectoryThatGoes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString byId = dir.filePath(QStringLiteral("serial/by-id"));
+    const QString name = QDir(byId).filePath(QStringLiteral("usb-Tracker-if00"));
+    PortWatcher watcher(PortMap(), PortSource::directory(byId));
+    QSignalSpy looked(&watcher, &PortWatcher::looked);
+    const auto devices = [&watcher] {
+        QStringList now;
+        for (const int n : watcher.ports().numbers())
+            now << watcher.ports().entry(n).device;
+        return now;
+    };
+
+    SimTracker first, second, third;
+    QVERIFY(QDir().mkpath(byId));
+    QVERIFY(first.openPty() && first.linkAs(name));
+    QTRY_COMPARE_WITH_TIMEOUT(devices(), QStringList{name}, 10000);
+    QCOMPARE(watcher.ports().entry(1).serial, QStringLiteral("usb-Tracker-if00"));
+
+    first.vanish();
+    QVERIFY(QDir(dir.filePath(QStringLiteral("serial"))).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(devices(), QStringList{}, 10000);
+    QVERIFY(QDir().mkpath(byId));
+    QVERIFY(second.openPty() && second.linkAs(name));
+    QTRY_COMPARE_WITH_TIMEOUT(devices(), QStringList{name}, 10000);
+
+    // Replaced in one step: the name never goes, yet its device is another.
+    looked.clear();
+    QVERIFY(third.openPty());
+    const QString aside = dir.filePath(QStringLiteral("aside"));
+    QVERIFY(QFile::link(third.ptyPath(), aside));
+    QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(name).constData()), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!looked.isEmpty() && looked.last().at(1).value<QList<int>>() == QList<int>{1}, 10000);
+    QCOMPARE(looked.last().at(0).value<QList<int>>(), QList<int>{1});
+    QCOMPARE(devices(), QStringList{name});
 }
 
 QTEST_GUILESS_MAIN(TestSerialLine)
