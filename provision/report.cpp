@@ -52,31 +52,18 @@ QList<std::pair<qsizetype, qsizetype>> secretRanges(const QByteArray &bytes, con
 
 QString escaped(const QByteArray &bytes, const QByteArray &secret, int cap)
 {
-    const auto ranges = secretRanges(bytes, secret);
-    qsizetype next = 0;  // the first range not yet passed
     QString out;
-    qsizetype i = 0;
-    for (; i < bytes.size() && i < cap; ++i) {
-        if (next < ranges.size() && ranges.at(next).first == i) {
-            out += QStringLiteral("***");
-            i = ranges.at(next++).second - 1;
-            continue;
-        }
-        const auto c = static_cast<unsigned char>(bytes.at(i));
-        if (c == '\\')
-            out += QStringLiteral("\\\\");
-        else if (c == '\r')
-            out += QStringLiteral("\\r");
-        else if (c == '\n')
-            out += QStringLiteral("\\n");
-        else if (c == '\t')
-            out += QStringLiteral("\\t");
-        else if (c < 0x20 || c >= 0x7f)
-            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
-        else
-            out += QLatin1Char(char(c));
+    qsizetype shown = 0;  // bytes passed, masked ones included
+    for (const auto &[begin, end] : secretRanges(bytes, secret)) {
+        if (begin >= cap)
+            break;
+        out += ByteText::escaped(QByteArrayView(bytes).sliced(shown, begin - shown));
+        out += QStringLiteral("***");
+        shown = end;
     }
-    if (i < bytes.size())
+    if (shown < cap)
+        out += ByteText::escaped(QByteArrayView(bytes).sliced(shown, qMin<qsizetype>(bytes.size(), cap) - shown));
+    if (qMax<qsizetype>(shown, cap) < bytes.size())
         out += QStringLiteral("...");
     return out;
 }

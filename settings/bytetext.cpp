@@ -104,4 +104,25 @@ QByteArray encode(QStringView text)
     return out;
 }
 
+QString escaped(QByteArrayView bytes)
+{
+    QString out;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c == '\\')
+            out += QStringLiteral("\\\\");
+        else if (c == '\r')
+            out += QStringLiteral("\\r");
+        else if (c == '\n')
+            out += QStringLiteral("\\n");
+        else if (c == '\t')
+            out += QStringLiteral("\\t");
+        else if (c < 0x20 || c >= 0x7f)
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        else
+            out += QLatin1Char(char(c));
+    }
+    return out;
+}
+
 }  // namespace ByteText

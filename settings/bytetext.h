@@ -18,6 +18,10 @@ namespace ByteText {
 QString decode(QByteArrayView bytes);
 QByteArray encode(QStringView text);
 
+// Bytes as a person can read them in one line: printable ASCII as it is,
+// \\, \r, \n, \t and \xHH for the rest.
+QString escaped(QByteArrayView bytes);
+
 // The code unit that stands for an undecodable byte, and back.
 inline constexpr char16_t escapeOf(unsigned char byte) { return char16_t(0xDC00 + byte); }
 inline constexpr bool isEscape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }

@@ -2,6 +2,7 @@
 // without hardware. It creates a pseudo-terminal (or serves a device given
 // with --device), prints the path the program should open, prints each
 // configuration line it receives and answers an IMEI.
+#include "settings/bytetext.h"
 #include "tests/support/simtracker.h"
 
 #include <QCommandLineParser>
@@ -9,22 +10,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-
-static QString printable(const QByteArray &bytes)
-{
-    QString out;
-    for (unsigned char c : bytes) {
-        if (c == '\r')
-            out += QStringLiteral("\\r");
-        else if (c == '\n')
-            out += QStringLiteral("\\n");
-        else if (c < 0x20 || c >= 0x7f)
-            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
-        else
-            out += QLatin1Char(char(c));
-    }
-    return out;
-}
 
 int main(int argc, char *argv[])
 {
@@ -80,12 +65,12 @@ int main(int argc, char *argv[])
     }
     out << tracker.devicePath() << Qt::endl;
     QObject::connect(&tracker, &SimTracker::lineReceived,
-                     [&out](const QByteArray &line) { out << "received: " << printable(line) << Qt::endl; });
+                     [&out](const QByteArray &line) { out << "received: " << ByteText::escaped(line) << Qt::endl; });
     QObject::connect(&tracker, &SimTracker::lineGarbled, [&out](const QByteArray &, const QString &reason) {
         out << "not heard: " << reason << Qt::endl;
     });
     QObject::connect(&tracker, &SimTracker::answered, [&out](const QByteArray &bytes) {
-        out << "answered: " << printable(bytes) << Qt::endl;
+        out << "answered: " << ByteText::escaped(bytes) << Qt::endl;
     });
     QObject::connect(&tracker, &SimTracker::closed, &app, &QCoreApplication::quit);
     return app.exec();
