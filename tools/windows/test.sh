@@ -16,8 +16,23 @@ imei=356938035643809
 rm -rf "$run" && mkdir -p "$run"
 export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu builder: it would put desktop entries for the installer's Start-menu
+# shortcuts into the user's real home, pointing into a prefix deleted after.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+
+# What the run may not touch: the places in the user's home where Wine and
+# the desktop keep menus, icons, file types and prefixes (the rest of a home
+# is written by other programs meanwhile: a shell's history, an editor).
+home_marker=$(mktemp -p "$run" home-marker.XXXXXX)
+home_changes() {
+    local place
+    for place in .local/share/applications .local/share/desktop-directories .local/share/icons \
+        .local/share/mime .config/menus .wine .local/share/wine; do
+        [ -e "$HOME/$place" ] && find "$HOME/$place" -newer "$home_marker" -print 2>/dev/null
+    done
+    return 0
+}
 
 sim_pids=()
 cleanup() {
@@ -141,6 +156,13 @@ for name in answering silent garbling; do
         failed+=("a line not at 115200 8N1")
     fi
 done
+
+changed=$(home_changes)
+if [ -n "$changed" ]; then
+    echo "== written into the home outside the tree:" >&2
+    echo "$changed" >&2
+    failed+=("the home changed")
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Failed under Wine: ${failed[*]} (logs in $run)" >&2
