@@ -32,7 +32,7 @@ bool PortMap::naturalLess(const QString &a, const QString &b)
     return a.size() - i < b.size() - j;
 }
 
-PortMap::Change PortMap::update(const QList<Entry> &present)
+PortMap::Change PortMap::update(const QList<Entry> &present, const std::function<int(const Entry &)> &fixedNumber)
 {
     Change change;
     QStringList devices;
@@ -58,11 +58,15 @@ PortMap::Change PortMap::update(const QList<Entry> &present)
     for (const Entry &e : present) {
         if (known.contains(e.device))
             continue;
-        while (entries_.contains(next))
-            ++next;
-        entries_.insert(next, e);
+        int number = fixedNumber ? fixedNumber(e) : 0;
+        if (number <= 0 || entries_.contains(number)) {
+            while (entries_.contains(next))
+                ++next;
+            number = next;
+        }
+        entries_.insert(number, e);
         known.append(e.device);
-        change.added.append(next);
+        change.added.append(number);
     }
     std::sort(change.added.begin(), change.added.end());
     return change;

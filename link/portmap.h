@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 // Which device each "COMn" names. Taken at start-up and then only brought up
@@ -51,6 +52,8 @@ public:
     // on a thread while the window's thread starts, and the map made from it.
     static QList<SystemPort> systemPorts();
     static PortMap fromPorts(const QList<SystemPort> &ports);
+    // The number the system gives a device itself (Windows' COMn); 0 where it gives none.
+    static int systemNumberOf(const Entry &entry);
 
     void bind(int comNumber, const Entry &entry) { entries_.insert(comNumber, entry); }
     void unbind(int comNumber) { entries_.remove(comNumber); }
@@ -71,7 +74,9 @@ public:
     // number ever moves to another device while its own stays present. A
     // path whose instance changed is another device there: the old one is
     // removed and the new one added (in the same number when it is the lowest free).
-    Change update(const QList<Entry> &present);
+    // Where the system numbers its ports itself (Windows' COMn), fixedNumber
+    // gives each new device its number instead.
+    Change update(const QList<Entry> &present, const std::function<int(const Entry &)> &fixedNumber = {});
 
     // Where other programs' lock files of these devices are looked for; tests
     // point this at a directory of their own.

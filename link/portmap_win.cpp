@@ -73,3 +73,5 @@ PortMap PortMap::fromPorts(const QList<SystemPort> &ports)
     }
     return map;
 }
+
+int PortMap::systemNumberOf(const Entry &entry) { return comNumberOf(entry.device); }

@@ -51,13 +51,20 @@ PortSource PortSource::paths(const QStringList &files)
 PortWatcher::PortWatcher(const PortMap &ports, PortSource source, QObject *parent)
     : QObject(parent), ports_(ports), source_(std::move(source))
 {
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
-        arm();
-        look();
-        for (const int ms : std::as_const(source_.settleMs))
-            QTimer::singleShot(ms, this, &PortWatcher::look);
-    });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &PortWatcher::onChange);
+    if (source_.notifier)
+        notifier_ = source_.notifier([this] { onChange(); });
     arm();
+}
+
+PortWatcher::~PortWatcher() = default;
+
+void PortWatcher::onChange()
+{
+    arm();
+    look();
+    for (const int ms : std::as_const(source_.settleMs))
+        QTimer::singleShot(ms, this, &PortWatcher::look);
 }
 
 void PortWatcher::arm()
@@ -87,6 +94,6 @@ void PortWatcher::look()
 {
     if (!source_.list)
         return;
-    const PortMap::Change change = ports_.update(source_.list());
+    const PortMap::Change change = ports_.update(source_.list(), source_.fixedNumber);
     emit looked(change.added, change.removed);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // Where the serial devices come from and where their coming and going shows.
 struct PortSource
@@ -23,6 +24,11 @@ struct PortSource
     // node appears before the system has named it a serial port and given it
     // its group.
     QList<int> settleMs;
+    // Where no directory shows the change (Windows): makes an object that
+    // calls back whenever the system reports one; the watcher owns it.
+    std::function<std::unique_ptr<QObject>(std::function<void()> changed)> notifier;
+    // Where the system numbers its ports itself (Windows' COMn): a new device's number.
+    std::function<int(const PortMap::Entry &)> fixedNumber;
 
     // The system's serial ports (/dev on Unix), in the order PortMap::fromPorts
     // numbers them. On a system without a directory to watch, none is watched.
@@ -53,6 +59,7 @@ class PortWatcher : public QObject
 
 public:
     PortWatcher(const PortMap &ports, PortSource source, QObject *parent = nullptr);
+    ~PortWatcher() override;
 
     const PortMap &ports() const { return ports_; }
 
@@ -66,8 +73,10 @@ signals:
 
 private:
     void arm();
+    void onChange();
 
     PortMap ports_;
     PortSource source_;
     QFileSystemWatcher watcher_;
+    std::unique_ptr<QObject> notifier_;
 };

@@ -52,6 +52,7 @@ private slots:
     void naturalOrder();
     void mapUpdate_data();
     void mapUpdate();
+    void mapUpdateWithSystemNumbers();
     void watcherFollowsDirectory();
     void watcherFollowsDirectoryThatGoes();
 };
@@ -595,6 +596,24 @@ void TestSerialLine::mapUpdate()
     QCOMPARE(now, after);
     QCOMPARE(change.added, added);
     QCOMPARE(change.removed, removed);
+}
+
+// Where the system numbers its ports (Windows), a new port takes its own
+// COM number, and one whose number is taken the lowest free.
+void TestSerialLine::mapUpdateWithSystemNumbers()
+{
+    const auto comNumber = [](const PortMap::Entry &e) {
+        return e.device.startsWith(QLatin1String("COM")) ? e.device.mid(3).toInt() : 0;
+    };
+    PortMap map;
+    map.bind(3, {QStringLiteral("COM3")});
+    PortMap::Change change = map.update({{QStringLiteral("COM3")}, {QStringLiteral("COM7")}, {QStringLiteral("/dev/other")}}, comNumber);
+    QCOMPARE(change.added, (QList<int>{1, 7}));
+    QCOMPARE(map.entry(7).device, QStringLiteral("COM7"));
+    QCOMPARE(map.entry(1).device, QStringLiteral("/dev/other"));
+    change = map.update({{QStringLiteral("COM5")}}, comNumber);
+    QCOMPARE(change.removed, (QList<int>{1, 3, 7}));
+    QCOMPARE(change.added, QList<int>{5});
 }
 
 // Links to pseudo-terminals made and removed in a directory of the test's

@@ -102,6 +102,7 @@ suite tst_portrule
 suite tst_boundedcall
 suite tst_settingsfile_win
 suite tst_comport
+suite tst_portsource_win
 
 # Starts a Windows program in a folder and waits for its window "Velmora";
 # the program is ended after.
