@@ -19,6 +19,11 @@ QList<ProbedPort> discoverPorts(const PortMap &ports, const Probe &probe)
         if (ports.contains(n))
             probed.append({n, PortStatus()});
     }
+    // One port alone costs no thread (about a millisecond to start).
+    if (probed.size() == 1) {
+        probed.first().status = probe(ports.entry(probed.first().comNumber).device, ports.lockDirectories());
+        return probed;
+    }
     // A QThread, not a bare one: the serial line's notifiers need its event dispatcher.
     for (ProbedPort &port : probed) {
         threads.push_back(std::unique_ptr<QThread>(QThread::create(
