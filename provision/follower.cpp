@@ -39,6 +39,12 @@ void PortFollower::appeared(const PortMap::Entry &device)
 {
     if (state_ == State::Ended || stopping_)
         return;
+    if (state_ == State::Configuring) {
+        // Replaced while it was being configured: the one in hand is judged first.
+        gone();
+        next_ = device;
+        return;
+    }
     if (state_ != State::Waiting)
         gone();  // replaced without a look in between: the one before went first
     device_ = device;
@@ -140,6 +146,11 @@ void PortFollower::judge(const Attempt &attempt, bool log)
     sent_ = 0;
     if (deviceGone_)
         gone();
+    if (next_) {
+        const PortMap::Entry next = *next_;
+        next_.reset();
+        appeared(next);
+    }
 }
 
 void PortFollower::gone()
@@ -160,6 +171,7 @@ void PortFollower::gone()
     case State::Configuring:
         // The Save in hand ends by itself and is judged.
         deviceGone_ = true;
+        next_.reset();
         handover_.stop();
         if (!save_.isRunning() && !save_.isPortOpen())
             send();  // it was waiting for a handover: the open finds the device gone

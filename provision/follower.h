@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 namespace Provision {
 
 // One port and the trackers that come to it. A device that appears there and
@@ -58,6 +60,7 @@ private:
     bool stopping_ = false;
     bool deviceGone_ = false;  // the watcher said the device went while it was in hand
     PortMap::Entry device_;
+    std::optional<PortMap::Entry> next_;  // appeared while a Save was in hand: taken after its judgement
     QString opened_;    // what the serial line opens: the real device behind a link
     QString identity_;  // the tracker as Batch::leaveAlone knows it
     TrackerSave save_;

@@ -1127,6 +1127,8 @@ void TestProvision::watchNextTracker_data()
     // The link never goes: the next device's link is renamed over it.
     QTest::newRow("link replaced") << QStringLiteral("rename");
     QTest::newRow("after it was seen gone") << QStringLiteral("seen gone");
+    // The link replaced while the first still waits for its answer: both are judged.
+    QTest::newRow("link replaced in the reply window") << QStringLiteral("rename while configured");
 }
 
 // The next tracker on a watched port is configured however soon it comes:
@@ -1137,15 +1139,27 @@ void TestProvision::watchNextTracker()
     QProcess p;
     QByteArray out, err;
     startWith(p, out, err, {QStringLiteral("--watch"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    const bool inWindow = swap == QLatin1String("rename while configured");
     SimTracker::Options options;
     options.imei = "356938035643801";
+    options.delayMs = inWindow ? 300 : 0;
     SimTracker *first = plug(options);
     QVERIFY(first);
-    QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643801\n"), 10000);
+    if (inWindow) {
+        QSignalSpy line(first, &SimTracker::lineReceived);
+        QVERIFY(line.wait(10000));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643801\n"), 10000);
+    }
 
     options.imei = "356938035643802";
+    options.delayMs = 0;
     SimTracker *second = nullptr;
-    if (swap == QLatin1String("rename")) {
+    if (inWindow) {
+        second = plug(options, QStringLiteral("tracker.new"));
+        QVERIFY(second);
+        QCOMPARE(::rename(QFile::encodeName(path(QStringLiteral("tracker.new"))).constData(), QFile::encodeName(link()).constData()), 0);
+    } else if (swap == QLatin1String("rename")) {
         second = plug(options, QStringLiteral("tracker.new"));
         QVERIFY(second);
         QCOMPARE(::rename(QFile::encodeName(path(QStringLiteral("tracker.new"))).constData(), QFile::encodeName(link()).constData()), 0);
