@@ -15,7 +15,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <csignal>
 
 using namespace Provision;
 
@@ -173,9 +172,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-provision"));
-    // A reader that has gone (| head, a closed terminal) must not end the
-    // program between a tracker's configuration and its row in the log.
-    std::signal(SIGPIPE, SIG_IGN);
+    // Before anything is printed: a stop asked for from now on ends the run
+    // with its summary, and a reader that has gone ends nothing.
+    StopSignals signals_;
 
     Options options;
     QString error;
@@ -235,7 +234,6 @@ int main(int argc, char *argv[])
     batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
 
     Fleet fleet(options.ports, options.newDevicesDir, &batch);
-    StopSignals signals_;
     QObject::connect(&signals_, &StopSignals::received, &fleet, &Fleet::stop);
     int status = Failure;
     QObject::connect(&fleet, &Fleet::done, &app, [&status](int s) {

@@ -9,16 +9,18 @@ namespace Provision {
 
 int comNumberOf(const QString &argument)
 {
-    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,3})$"),
+    // Also as Windows' device namespace writes it, \\.\COM12.
+    static const QRegularExpression com(QStringLiteral("^(\\\\\\\\\\.\\\\)?COM([1-9][0-9]{0,3})$"),
                                         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = com.match(argument);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    return m.hasMatch() ? m.captured(2).toInt() : 0;
 }
 
 QString badPortName(const QString &argument)
 {
     // COM and digits that give no COM number: a slip of the keyboard, not a file in the working directory.
-    static const QRegularExpression comLike(QStringLiteral("^COM[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comLike(QStringLiteral("^(\\\\\\\\\\.\\\\)?COM[0-9]+$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     if (argument.isEmpty())
         return QStringLiteral("пустое имя порта");
     if (comLike.match(argument).hasMatch() && !comNumberOf(argument))

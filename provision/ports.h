@@ -7,7 +7,7 @@
 
 namespace Provision {
 
-// "COMn" (any letter case) gives n; anything else is a device path and gives 0.
+// "COMn" or "\\.\COMn" (any letter case) gives n; anything else is a device path and gives 0.
 int comNumberOf(const QString &argument);
 
 // Why a port as named can be no port at all ("COM0"); empty when it can be one.

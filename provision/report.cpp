@@ -6,7 +6,6 @@
 
 #include <QList>
 
-#include <cstdio>
 #include <utility>
 
 namespace Provision {
@@ -117,20 +116,6 @@ QString reason(const Attempt &attempt, const QByteArray &secret)
     if (save.status.kind != PortStatus::Kind::Free && save.status.device == attempt.port)
         return text + sent;
     return QStringLiteral("%1: %2%3").arg(attempt.port, text, sent);
-}
-
-void printOut(const QByteArray &line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-void printErr(const QString &line)
-{
-    const QByteArray bytes = line.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
 }
 
 }  // namespace Provision

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console.h"
 #include "link/trackersave.h"
 
 #include <QByteArray>
@@ -36,10 +37,5 @@ QString escaped(const QByteArray &bytes, const QByteArray &secret = {}, int cap 
 QString logResult(const Attempt &attempt, const QByteArray &secret);
 // One line for the technician on what went wrong, or the IMEI.
 QString reason(const Attempt &attempt, const QByteArray &secret);
-
-// Lines for the technician and for scripts: IMEIs on standard output,
-// everything else on standard error.
-void printOut(const QByteArray &line);
-void printErr(const QString &line);
 
 }  // namespace Provision

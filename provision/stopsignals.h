@@ -2,11 +2,11 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace Provision {
 
-// Ctrl+C and SIGTERM, delivered on the event loop.
+// What asks a run to stop, delivered on the event loop as a signal number:
+// Ctrl+C and SIGTERM; on Windows Ctrl+C (SIGINT), and Ctrl+Break or a console
+// closed (SIGTERM).
 class StopSignals : public QObject
 {
     Q_OBJECT
@@ -14,13 +14,13 @@ class StopSignals : public QObject
 public:
     explicit StopSignals(QObject *parent = nullptr);
     ~StopSignals() override;
-    bool installed() const { return notifier_ != nullptr; }
+    bool installed() const { return installed_; }
 
 signals:
     void received(int signalNumber);
 
 private:
-    QSocketNotifier *notifier_ = nullptr;
+    bool installed_ = false;
 };
 
 }  // namespace Provision

@@ -24,10 +24,14 @@ extern "C" void onStopSignal(int number)
 
 StopSignals::StopSignals(QObject *parent) : QObject(parent)
 {
+    // A reader that has gone (| head, a closed terminal) must not end the
+    // program between a tracker's configuration and its row in the log.
+    ::signal(SIGPIPE, SIG_IGN);
     if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    installed_ = true;
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1)
             emit received(int(byte));

@@ -69,6 +69,8 @@ private slots:
     void watchPortFailure();
     void passwordKeptOut_data();
     void passwordKeptOut();
+    void portNames_data();
+    void portNames();
     void trackerListeningLate_data();
     void trackerListeningLate();
     void listing();
@@ -1259,6 +1261,33 @@ void TestProvision::passwordKeptOut()
     QFETCH(QByteArray, password);
     QFETCH(QString, shown);
     QCOMPARE(Provision::escaped(reply, password), shown);
+}
+
+void TestProvision::portNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("comNumber");  // 0: a device path
+    QTest::addColumn<bool>("bad");       // refused before anything is sent
+    QTest::newRow("COM1") << QStringLiteral("COM1") << 1 << false;
+    QTest::newRow("lower case") << QStringLiteral("com12") << 12 << false;
+    QTest::newRow("device namespace") << QStringLiteral("\\\\.\\COM3") << 3 << false;
+    QTest::newRow("the highest") << QStringLiteral("COM9999") << 9999 << false;
+    QTest::newRow("COM0") << QStringLiteral("COM0") << 0 << true;
+    QTest::newRow("a leading zero") << QStringLiteral("COM07") << 0 << true;
+    QTest::newRow("too high") << QStringLiteral("COM10000") << 0 << true;
+    QTest::newRow("COM0 in the device namespace") << QStringLiteral("\\\\.\\COM0") << 0 << true;
+    QTest::newRow("a path") << QStringLiteral("/dev/ttyUSB0") << 0 << false;
+    QTest::newRow("a file named like a port") << QStringLiteral("COM1.txt") << 0 << false;
+    QTest::newRow("empty") << QString() << 0 << true;
+}
+
+void TestProvision::portNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, comNumber);
+    QFETCH(bool, bad);
+    QCOMPARE(Provision::comNumberOf(name), comNumber);
+    QCOMPARE(!Provision::badPortName(name).isEmpty(), bad);
 }
 
 // --list: a port is listed with what an open of it finds; no port at all is
