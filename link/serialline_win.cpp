@@ -30,48 +30,9 @@ namespace {
 constexpr std::chrono::milliseconds OpenDeadline{1000};
 constexpr int PollMs = 5;
 
-QString systemWords(DWORD code)
-{
-    wchar_t *text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    const QString words = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString();
-    LocalFree(text);
-    return words;
-}
-
-// The system's error codes in the operator's language: those with an errno of
-// the same meaning get its words, others the system's own, with the number.
 QString systemError(DWORD code, SystemError::When when = SystemError::When::WhileOpen)
 {
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return SystemError::describe(ENOENT, when);
-    case ERROR_ACCESS_DENIED:
-        return SystemError::describe(EACCES, when);
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY:
-        return SystemError::describe(EBUSY, when);
-    case ERROR_GEN_FAILURE:
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_BAD_COMMAND:
-    case ERROR_OPERATION_ABORTED:
-        return SystemError::describe(when == SystemError::When::WhileOpen ? ENODEV : EIO, when);
-    case ERROR_INVALID_HANDLE:
-        // Right after the open, the handle is good: it is no communications device.
-        return SystemError::describe(when == SystemError::When::WhileOpen ? ENODEV : ENOTTY, when);
-    case ERROR_SEM_TIMEOUT:
-        return SystemError::describe(ETIMEDOUT, when);
-    case ERROR_INVALID_PARAMETER:
-        return SystemError::describe(EINVAL, when);
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION:
-        return SystemError::describe(ENOTTY, when);
-    default:
-        return QStringLiteral("системная ошибка %1 (%2)").arg(code).arg(systemWords(code));
-    }
+    return SystemError::describeWindows(code, when);
 }
 
 bool setTimeouts(HANDLE handle, DWORD writeMs)

@@ -22,4 +22,7 @@ QString describe(int errnum, When when = When::Opening);
 // is not one of them, such as a text written in Russian elsewhere.
 QString fromSystemText(const QString &text);
 
+// Windows' error codes (GetLastError), the same way (systemerror_win.cpp, Windows only).
+QString describeWindows(unsigned long code, When when = When::WhileOpen);
+
 }  // namespace SystemError

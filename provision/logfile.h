@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The log's file as the system holds it: only a regular file is opened (a
+// FIFO or a device would hang or swallow rows); several programs may append
+// to it, each row under the file's exclusive lock; a row goes in whole or is
+// taken back, and is on disk before the next. Errors come in the operator's
+// words (logfile_<platform>.cpp).
+class LogFile
+{
+public:
+    LogFile() = default;
+    ~LogFile();
+    LogFile(const LogFile &) = delete;
+    LogFile &operator=(const LogFile &) = delete;
+
+    // Opens or creates the file for appending; a new file's name is put on disk too.
+    bool open(const QString &path, QString *error);
+    bool isOpen() const { return handle_ != Closed; }
+
+    // Takes the exclusive lock, waiting for another writer's row.
+    bool lock(QString *error);
+    void unlock();
+
+    // The file's size now; -1, with the error, when it cannot be told.
+    qint64 size(QString *error) const;
+    // At most length bytes from offset.
+    bool read(qint64 offset, qint64 length, QByteArray *bytes, QString *error) const;
+    // Appends bytes to a file of size before (under the lock): all of them,
+    // on disk, or none, with the error.
+    bool append(const QByteArray &bytes, qint64 before, QString *error);
+
+private:
+    static constexpr qintptr Closed = -1;
+    qintptr handle_ = Closed;  // a descriptor, or a Windows handle
+};
