@@ -1,6 +1,7 @@
 // velmora-provision: configures trackers from the command line with the
 // window's own line, judgement and settings file, for a batch of trackers.
 #include "fleet.h"
+#include "fleetlog.h"
 #include "options.h"
 #include "ports.h"
 #include "report.h"
@@ -8,6 +9,7 @@
 
 #include "app/fieldrules.h"
 #include "link/trackerline.h"
+#include "settings/bytetext.h"
 #include "settings/settingsfile.h"
 #include "settings/systemerror.h"
 
@@ -213,6 +215,17 @@ int main(int argc, char *argv[])
     if (!loadSettings(options, &values))
         return Failure;
 
+    if (options.dryRun) {
+        // The line as it would go, the password as the log shows it, its CR LF spelt out.
+        TrackerSettings shown = values;
+        if (!shown.password.isEmpty())
+            shown.password = QStringLiteral("***");
+        printOut(ByteText::escaped(TrackerLine::line(shown)).toLocal8Bit());
+        printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
+                                "журнал не тронут"));
+        return 0;
+    }
+
     // Two names for one device would have it configured twice at once, or refused half-way.
     const QString twice = duplicatePorts(options.ports, PortMap::fromSystem());
     if (!twice.isEmpty()) {
@@ -221,10 +234,18 @@ int main(int argc, char *argv[])
     }
 
     FleetLog log;
-    if (!options.logPath.isEmpty() && !log.open(options.logPath, &error)) {
+    const FleetLog::Dialect asked =
+        options.logFormat == QLatin1String("excel") ? FleetLog::Dialect::Excel : FleetLog::Dialect::Csv;
+    if (!options.logPath.isEmpty() && !log.open(options.logPath, &error, asked)) {
         printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
         return Failure;
     }
+    // One file, one dialect: rows of the other would land in one column.
+    if (log.isOpen() && !options.logFormat.isEmpty() && log.dialect() != asked)
+        printErr(QStringLiteral("Журнал %1 уже записан в формате %2; строки дописываются в нём же")
+                     .arg(options.logPath, log.dialect() == FleetLog::Dialect::Excel
+                                               ? QStringLiteral("excel")
+                                               : QStringLiteral("csv")));
 
     Batch batch;
     batch.values = values;
