@@ -455,6 +455,9 @@ void TestProvision::failingFileOrPort()
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).at(1), named.toUtf8());
         QVERIFY2(rows.at(1).at(4).startsWith("port-error"), rows.at(1).at(4).constData());
+        // In the words stderr gave, not in the system's other ones.
+        QCOMPARE(QString::fromUtf8(rows.at(1).at(4)), QStringLiteral("port-error: устройство не найдено"));
+        QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("устройство не найдено")), r.err.constData());
     } else if (!setup.startsWith(QLatin1String("dir:")) && !setup.startsWith(QLatin1String("fifo:"))) {
         QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))) || QFileInfo(path(QStringLiteral("fleet.csv"))).size() == 0);
     }
