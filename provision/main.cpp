@@ -138,6 +138,15 @@ bool loadSettings(const Options &options, TrackerSettings *values)
                      .arg(TrackerSettings::FieldCount));
         return false;
     }
+    // A value too many is most often a comma typed into a value: every later one has moved.
+    if (read.moreValues) {
+        printErr(
+            QStringLiteral("В файле настроек %1 больше %2 значений: если запятая попала внутрь значения, "
+                           "следующие значения сдвинуты; ничего не отправлено")
+                .arg(path)
+                .arg(TrackerSettings::FieldCount));
+        return false;
+    }
     const TrackerLine::Unsendable unsendable = TrackerLine::unsendableValue(read.settings);
     // A port that is a number, just none from 1 to 65535 (99999, 0), is told
     // as such, not by what the window would cut it to.

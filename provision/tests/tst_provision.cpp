@@ -382,6 +382,12 @@ void TestProvision::refusedSettings_data()
     QTest::newRow("server port -1") << QByteArray("1,2,3,apn,10.0.0.9,-1,l,p\r\n") << QStringLiteral("«port» (порт сервера)");
     QTest::newRow("cut short: three values") << QByteArray("1,2,3\r\n") << QStringLiteral("3 из 8");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("0 из 8");
+    QTest::newRow("nine values: a bare comma in the APN")
+        << QByteArray("1,2,3,inter,net,10.0.0.9,9000,l,p\r\n") << QStringLiteral("больше 8 значений");
+    QTest::newRow("saved as UTF-16") << QByteArray("\xFF\xFE"
+                                                   "1\0,\0"
+                                                   "2\0")
+                                     << QStringLiteral("UTF-16");
 }
 
 void TestProvision::refusedSettings()
