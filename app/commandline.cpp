@@ -1,8 +1,65 @@
 #include "app/commandline.h"
 
+namespace {
+
+// The options QApplication takes itself, and whether a value follows. Any
+// other word is refused: Qt would pass it over without a word, and a typo
+// would open the window as if it had been understood.
+struct QtOption
+{
+    const char *name;
+    bool value;
+};
+constexpr QtOption QtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"session", true},
+    {"display", true},
+    {"name", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+};
+
+// The option's entry, taking -name and --name alike as Qt does; null when it is none of Qt's.
+const QtOption *qtOption(const QString &arg, bool *valueAttached)
+{
+    QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    // Qt reads "-style=fusion" and "-stylesheet=file" as well.
+    *valueAttached = false;
+    if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq > 0) {
+        name.truncate(eq);
+        if (name != QLatin1String("style") && name != QLatin1String("stylesheet")
+            && name != QLatin1String("qmljsdebugger"))
+            return nullptr;
+        *valueAttached = true;
+    }
+    for (const QtOption &o : QtOptions) {
+        if (name == QLatin1String(o.name))
+            return &o;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
     CommandLine line;
+    QString refused;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -23,9 +80,27 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             line.failure = arguments.at(i + 1);
             return line;
         }
+        if (!refused.isEmpty())
+            continue;  // the first wrong word is named; --help after it still answers
+        bool valueAttached = false;
+        if (!arg.startsWith(QLatin1Char('-')) || arg.size() == 1) {
+            refused =
+                QStringLiteral("лишний аргумент «%1»: velmora не принимает ни файлов, ни портов").arg(arg);
+        } else if (const QtOption *qt = qtOption(arg, &valueAttached)) {
+            if (qt->value && !valueAttached && ++i >= arguments.size())
+                refused = QStringLiteral("%1: не указано значение").arg(arg);
+        } else {
+            refused = QStringLiteral("неизвестный параметр %1").arg(arg);
+        }
+    }
+    if (!refused.isEmpty()) {
+        line.action = Action::Refused;
+        line.error = refused;
     }
     return line;
 }
+
+QString CommandLine::usage() { return CommandLine::helpText().section(QLatin1Char('\n'), 0, 0); }
 
 QString CommandLine::helpText()
 {
@@ -46,6 +121,10 @@ QString CommandLine::helpText()
         "  --startup-failure ПРИЧИНА   только показать в окне, почему запуск не удался (так\n"
         "                              пункт меню сообщает о каталоге настроек, который\n"
         "                              не удалось создать), и завершиться с кодом 1.\n"
+        "\n"
+        "Параметры Qt (-platform ИМЯ, -style ИМЯ, -reverse и другие параметры QApplication)\n"
+        "передаются Qt. Любой другой параметр или аргумент — ошибка: программа называет его,\n"
+        "печатает строку запуска и завершается с кодом 2, не открывая окна.\n"
         "\n"
         "Без графического сеанса (не заданы DISPLAY и WAYLAND_DISPLAY) программа сообщает об этом\n"
         "и завершается с кодом 1. Настройка из командной строки: velmora-provision --help.\n");

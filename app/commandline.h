@@ -12,7 +12,7 @@ struct CommandLine
         Help,         // print helpText()
         Version,      // print the version
         ShowFailure,  // show failure in a message window and end with status 1
-        Refused,      // print error, end with status 2
+        Refused,      // print error and usage(), end with status 2
     };
     Action action = Action::Window;
     QString failure;  // ShowFailure: the reason, as the menu launcher gives it
@@ -20,4 +20,6 @@ struct CommandLine
 
     static CommandLine parse(const QStringList &arguments);
     static QString helpText();
+    // The first line of helpText(), printed after a refusal.
+    static QString usage();
 };

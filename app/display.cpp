@@ -1,6 +1,7 @@
 #include "app/display.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -22,6 +23,29 @@ QString heldContext(const QMessageLogContext &context, const QString &text)
                : text;
 }
 
+// Qt's reason in the program's words where it is one of those a user meets;
+// any other is quoted as Qt's own.
+QString failureText(const QString &why, const QString &fatal)
+{
+    static const QRegularExpression noPlugin(
+        QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\""));
+    static const QRegularExpression available(QStringLiteral("Available platform plugins are: ([^\n]*)\\."));
+    static const QRegularExpression noConnection(QStringLiteral("could not connect to display ?(\\S*)"));
+    if (const QRegularExpressionMatch m = noPlugin.match(why); m.hasMatch()) {
+        const QRegularExpressionMatch list = available.match(fatal);
+        return QStringLiteral("%1: окно не открыть — нет платформы Qt «%2» (её выбирает параметр -platform "
+                              "или переменная QT_QPA_PLATFORM)%3")
+            .arg(heldProgram, m.captured(1),
+                 list.hasMatch() ? QStringLiteral("; есть: %1").arg(list.captured(1)) : QString());
+    }
+    if (const QRegularExpressionMatch m = noConnection.match(why); m.hasMatch())
+        return QStringLiteral(
+                   "%1: окно не открыть — графический дисплей недоступен (нет связи с дисплеем %2)")
+            .arg(heldProgram, m.captured(1));
+    return QStringLiteral("%1: окно не открыть — графический дисплей недоступен (сообщение Qt: %2)")
+        .arg(heldProgram, why);
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type != QtFatalMsg) {
@@ -35,11 +59,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
             break;
         }
     }
-    std::fprintf(stderr, "%s\n",
-                 QStringLiteral("%1: окно не открыть — графический дисплей недоступен (%2)")
-                     .arg(heldProgram, why)
-                     .toLocal8Bit()
-                     .constData());
+    std::fprintf(stderr, "%s\n", failureText(why, text).toLocal8Bit().constData());
     std::_Exit(1);
 }
 

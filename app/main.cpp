@@ -60,7 +60,8 @@ int main(int argc, char *argv[])
         print(stdout, QStringLiteral("velmora %1\n").arg(QLatin1String(VELMORA_VERSION)));
         return 0;
     case CommandLine::Action::Refused:
-        print(stderr, QStringLiteral("velmora: %1 (--help — справка)\n").arg(commandLine.error));
+        print(stderr, QStringLiteral("velmora: %1 (--help — справка)\n%2\n")
+                          .arg(commandLine.error, CommandLine::usage()));
         return 2;
     case CommandLine::Action::ShowFailure:
     case CommandLine::Action::Window:

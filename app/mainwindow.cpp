@@ -187,6 +187,13 @@ void MainWindow::loadSettings()
             QStringLiteral("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
                            "умолчанию; кнопка Exit запишет их в этот файл, если это обычный файл.")
                 .arg(SettingsFile::displayName(), read.error);
+    } else if (read.moreValues) {
+        startupNotice_ =
+            QStringLiteral("В файле настроек «%1» больше %2 значений; показаны первые %2. Если запятая "
+                           "попала внутрь значения, следующие значения сдвинуты: проверьте поля. Кнопка Exit "
+                           "запишет %2 значений.")
+                .arg(SettingsFile::displayName())
+                .arg(TrackerSettings::FieldCount);
     }
 }
 

@@ -15,4 +15,6 @@ struct PortStatus
     // there is one, what to do about it. The window and the companion program
     // show this same text.
     QString describe() const;
+    // The same without the device's name, for where the device is named apart (the log's row).
+    QString words() const;
 };

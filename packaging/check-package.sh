@@ -6,7 +6,7 @@
 #   hardening: PIE, stack protector, RELRO and BIND_NOW in every program, each
 #     program stripped with its debug info in velmora-dbgsym, and every compile
 #     of the build log with the distribution's -D_FORTIFY_SOURCE and -O2,
-#   the manual pages render.
+#   the manual pages (English and Russian) render.
 # Any error or warning fails the run.
 #   sh packaging/check-package.sh [directory with the .deb files]
 set -u
@@ -98,16 +98,19 @@ else
 fi
 
 echo "== manual pages"
+# Each program has its page in English and in Russian.
 for program in "$tmp"/pkg/usr/bin/*; do
     name=$(basename "$program")
-    page=$tmp/pkg/usr/share/man/man1/$name.1.gz
-    if [ ! -f "$page" ]; then
-        bad "no manual page for $name"
-        continue
-    fi
-    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || bad "$name.1: $warnings"
-    echo "$name.1: $(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | sed -n '4p' | sed 's/^ *//')"
+    for dir in man1 ru/man1; do
+        page=$tmp/pkg/usr/share/man/$dir/$name.1.gz
+        if [ ! -f "$page" ]; then
+            bad "no manual page $dir/$name.1"
+            continue
+        fi
+        warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || bad "$dir/$name.1: $warnings"
+        echo "$dir/$name.1: $(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | sed -n '4p' | sed 's/^ *//')"
+    done
 done
 
 if [ "$failed" != 0 ]; then

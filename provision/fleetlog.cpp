@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -65,7 +66,7 @@ FleetLog::~FleetLog()
         ::close(fd_);
 }
 
-bool FleetLog::open(const QString &path, QString *error)
+bool FleetLog::open(const QString &path, QString *error, Dialect forNew)
 {
     const QByteArray name = QFile::encodeName(path);
     const bool existed = QFileInfo(path).exists();
@@ -107,7 +108,39 @@ bool FleetLog::open(const QString &path, QString *error)
     }
     fd_ = fd;
     path_ = path;
+    forNew_ = forNew;
+    dialect_ = forNew;
+    if (st.st_size > 0 && !readDialect(st.st_size)) {
+        *error = SystemError::describe(errno, SystemError::When::WhileOpen);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
     return true;
+}
+
+bool FleetLog::readDialect(off_t size)
+{
+    // The first line tells: a header longer than this is no log of ours.
+    QByteArray start(int(std::min<off_t>(size, 4096)), '\0');
+    const ssize_t n = ::pread(fd_, start.data(), size_t(start.size()), 0);
+    if (n < 0)
+        return false;
+    start.truncate(n);
+    dialect_ = detect(start, forNew_);
+    return true;
+}
+
+FleetLog::Dialect FleetLog::detect(const QByteArray &start, Dialect ifEmpty)
+{
+    if (start.isEmpty())
+        return ifEmpty;
+    if (start.startsWith(ByteOrderMark))
+        return Dialect::Excel;
+    // Saved again by a spreadsheet, a file may lose its mark but keep its separator.
+    qsizetype end = start.indexOf('\n');
+    const QByteArray first = end < 0 ? start : start.left(end);
+    return first.contains(';') && !first.contains(',') ? Dialect::Excel : Dialect::Csv;
 }
 
 bool FleetLog::append(const Row &row, QString *error)
@@ -131,14 +164,23 @@ bool FleetLog::append(const Row &row, QString *error)
     const off_t before = st.st_size;
     QByteArray bytes;
     if (before == 0) {
-        bytes = line(header());
+        // The mark first: without it a spreadsheet takes the file for its own 8-bit code page.
+        dialect_ = forNew_;
+        if (dialect_ == Dialect::Excel)
+            bytes = ByteOrderMark;
+        bytes += line(header(), dialect_);
     } else {
+        // Read under the lock: another run may have started the file since it was opened.
+        if (!readDialect(before)) {
+            *error = SystemError::describe(errno, SystemError::When::WhileOpen);
+            return false;
+        }
         // A file whose last line was left open by some other writer: start a line of our own.
         char last = '\n';
         if (::pread(fd_, &last, 1, before - 1) == 1 && last != '\n')
             bytes = "\r\n";
     }
-    bytes += line(fields(row));
+    bytes += line(fields(row), dialect_);
     int failure = 0;
     if (!writeAll(fd_, bytes, &failure)) {
         // Take back the piece that went in; under the lock nobody appended after it.
@@ -181,24 +223,25 @@ QList<QByteArray> FleetLog::fields(const Row &row)
     return out;
 }
 
-QByteArray FleetLog::quote(const QByteArray &field)
+QByteArray FleetLog::quote(const QByteArray &field, Dialect dialect)
 {
     // Stored values are kept exactly: a leading = + - @ is not prefixed,
     // since phone numbers start with + and the log records what was sent.
-    if (!field.contains(',') && !field.contains('"') && !field.contains('\r') && !field.contains('\n'))
+    const char separator = dialect == Dialect::Excel ? ';' : ',';
+    if (!field.contains(separator) && !field.contains('"') && !field.contains('\r') && !field.contains('\n'))
         return field;
     QByteArray quoted = field;
     quoted.replace("\"", "\"\"");
     return '"' + quoted + '"';
 }
 
-QByteArray FleetLog::line(const QList<QByteArray> &fields)
+QByteArray FleetLog::line(const QList<QByteArray> &fields, Dialect dialect)
 {
     QByteArray out;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
-            out += ',';
-        out += quote(fields.at(i));
+            out += dialect == Dialect::Excel ? ';' : ',';
+        out += quote(fields.at(i), dialect);
     }
     return out + "\r\n";
 }

@@ -8,7 +8,9 @@
 #include <QList>
 
 // The fleet log: one CSV row (RFC 4180) per tracker, appended and on disk
-// before the next tracker starts. An existing file is never truncated or
+// before the next tracker starts. Two dialects: plain CSV (commas, UTF-8),
+// and the one a spreadsheet in a Russian locale opens as it is (semicolons,
+// a UTF-8 byte-order mark); a file that has rows keeps its own. An existing file is never truncated or
 // rewritten; the header goes only into a new or empty file. Several
 // programs may append to the same file: each row is written under an
 // exclusive lock in a single write.
@@ -25,6 +27,8 @@ public:
         TrackerSettings values;
     };
 
+    enum class Dialect { Csv, Excel };
+
     FleetLog() = default;
     ~FleetLog();
     FleetLog(const FleetLog &) = delete;
@@ -32,8 +36,11 @@ public:
 
     // Opens (or creates) the file for appending; refuses anything but a
     // regular file, so that a FIFO or a device cannot hang or swallow rows.
-    bool open(const QString &path, QString *error);
+    // A new or empty file is written in forNew; one with rows in its own.
+    bool open(const QString &path, QString *error, Dialect forNew = Dialect::Csv);
     bool isOpen() const { return fd_ >= 0; }
+    // The dialect rows go in: the file's own, or forNew while it is empty.
+    Dialect dialect() const { return dialect_; }
     QString path() const { return path_; }
 
     // Appends the row and waits until it is on disk. A write cut short (a
@@ -43,11 +50,19 @@ public:
 
     static QList<QByteArray> header();
     static QList<QByteArray> fields(const Row &row);
-    // One field, quoted when it holds a comma, a double quote, CR or LF.
-    static QByteArray quote(const QByteArray &field);
-    static QByteArray line(const QList<QByteArray> &fields);
+    // One field, quoted when it holds the separator, a double quote, CR or LF.
+    static QByteArray quote(const QByteArray &field, Dialect dialect = Dialect::Csv);
+    static QByteArray line(const QList<QByteArray> &fields, Dialect dialect = Dialect::Csv);
+    // The dialect of a file from its first bytes; ifEmpty when it has none.
+    static Dialect detect(const QByteArray &start, Dialect ifEmpty);
+    static constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 private:
+    // Reads the start of the file to tell its dialect; false when it cannot be read.
+    bool readDialect(off_t size);
+
     int fd_ = -1;
     QString path_;
+    Dialect forNew_ = Dialect::Csv;
+    Dialect dialect_ = Dialect::Csv;
 };

@@ -1,6 +1,7 @@
 // velmora-provision: configures trackers from the command line with the
 // window's own line, judgement and settings file, for a batch of trackers.
 #include "fleet.h"
+#include "fleetlog.h"
 #include "options.h"
 #include "ports.h"
 #include "report.h"
@@ -8,6 +9,7 @@
 
 #include "app/fieldrules.h"
 #include "link/trackerline.h"
+#include "settings/bytetext.h"
 #include "settings/settingsfile.h"
 #include "settings/systemerror.h"
 
@@ -135,6 +137,15 @@ bool loadSettings(const Options &options, TrackerSettings *values)
                      .arg(TrackerSettings::FieldCount));
         return false;
     }
+    // A value too many is most often a comma typed into a value: every later one has moved.
+    if (read.moreValues) {
+        printErr(
+            QStringLiteral("В файле настроек %1 больше %2 значений: если запятая попала внутрь значения, "
+                           "следующие значения сдвинуты; ничего не отправлено")
+                .arg(path)
+                .arg(TrackerSettings::FieldCount));
+        return false;
+    }
     const TrackerLine::Unsendable unsendable = TrackerLine::unsendableValue(read.settings);
     // A port that is a number, just none from 1 to 65535 (99999, 0), is told
     // as such, not by what the window would cut it to.
@@ -212,6 +223,17 @@ int main(int argc, char *argv[])
     if (!loadSettings(options, &values))
         return Failure;
 
+    if (options.dryRun) {
+        // The line as it would go, the password as the log shows it, its CR LF spelt out.
+        TrackerSettings shown = values;
+        if (!shown.password.isEmpty())
+            shown.password = QStringLiteral("***");
+        printOut(ByteText::escaped(TrackerLine::line(shown)).toLocal8Bit());
+        printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
+                                "журнал не тронут"));
+        return 0;
+    }
+
     // Two names for one device would have it configured twice at once, or refused half-way.
     const QString twice = duplicatePorts(options.ports, PortMap::fromSystem());
     if (!twice.isEmpty()) {
@@ -220,10 +242,18 @@ int main(int argc, char *argv[])
     }
 
     FleetLog log;
-    if (!options.logPath.isEmpty() && !log.open(options.logPath, &error)) {
+    const FleetLog::Dialect asked =
+        options.logFormat == QLatin1String("excel") ? FleetLog::Dialect::Excel : FleetLog::Dialect::Csv;
+    if (!options.logPath.isEmpty() && !log.open(options.logPath, &error, asked)) {
         printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
         return Failure;
     }
+    // One file, one dialect: rows of the other would land in one column.
+    if (log.isOpen() && !options.logFormat.isEmpty() && log.dialect() != asked)
+        printErr(QStringLiteral("Журнал %1 уже записан в формате %2; строки дописываются в нём же")
+                     .arg(options.logPath, log.dialect() == FleetLog::Dialect::Excel
+                                               ? QStringLiteral("excel")
+                                               : QStringLiteral("csv")));
 
     Batch batch;
     batch.values = values;

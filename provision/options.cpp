@@ -15,6 +15,7 @@ QString helpText()
     return QStringLiteral(
         "Запуск: velmora-provision [параметры] ПОРТ...\n"
         "        velmora-provision --watch [параметры] [--new-devices[=КАТАЛОГ]] [ПОРТ...]\n"
+        "        velmora-provision --dry-run [--settings ФАЙЛ | --defaults] [ПОРТ...]\n"
         "        velmora-provision --list\n"
         "\n"
         "Настраивает GPS-трекеры на последовательных портах той же строкой, что и окно Velmora\n"
@@ -37,6 +38,14 @@ QString helpText()
         "  --defaults       отправить встроенные значения по умолчанию, не читая файлов настроек.\n"
         "  --log ФАЙЛ       дописывать в CSV-файл строку о каждом трекере и каждой попытке\n"
         "                   (пароль скрыт; время местное, со смещением от UTC).\n"
+        "  --log-format ФОРМАТ\n"
+        "                   формат нового журнала: csv (по умолчанию: запятые, UTF-8) или excel\n"
+        "                   (точки с запятой, UTF-8 с меткой порядка байтов, CRLF) — его Excel\n"
+        "                   с русскими настройками открывает по столбцам. В журнал, где уже есть\n"
+        "                   строки, дописывается в его собственном формате.\n"
+        "  --dry-run        только показать строку, которую получил бы трекер (пароль скрыт),\n"
+        "                   и файл настроек, из которого она взята; ничего не отправляется,\n"
+        "                   порты не открываются, журнал не пишется.\n"
         "  --watch          на каждом порту ждать подключения трекера, настроить, ждать\n"
         "                   отключения — и так до Ctrl+C.\n"
         "  --new-devices[=КАТАЛОГ]\n"
@@ -64,7 +73,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 {
     // Parsed here rather than by QCommandLineParser, whose texts are English.
     Options o;
-    bool settingsGiven = false, logGiven = false;
+    bool settingsGiven = false, logGiven = false, formatGiven = false;
     QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -80,8 +89,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? arg : arg.left(eq);
         const bool hasValue = eq >= 0;
-        // An option with a file: --settings FILE or --settings=FILE.
-        auto takeFile = [&](QString *value, bool *given) {
+        // An option with a file (or a word): --settings FILE or --settings=FILE.
+        auto takeFile = [&](QString *value, bool *given, bool isFile = true) {
             if (*given) {
                 *error = QStringLiteral("%1 указан дважды").arg(name);
                 return false;
@@ -92,10 +101,11 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             } else if (i + 1 < arguments.size()) {
                 *value = arguments.at(++i);
             } else {
-                *error = QStringLiteral("%1: не указан файл").arg(name);
+                *error = isFile ? QStringLiteral("%1: не указан файл").arg(name)
+                                : QStringLiteral("%1: не указан формат (csv или excel)").arg(name);
                 return false;
             }
-            if (value->isEmpty()) {
+            if (isFile && value->isEmpty()) {
                 *error = QStringLiteral("%1: пустое имя файла").arg(name);
                 return false;
             }
@@ -109,6 +119,15 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         if (name == QLatin1String("--log")) {
             if (!takeFile(&o.logPath, &logGiven))
                 return false;
+            continue;
+        }
+        if (name == QLatin1String("--log-format")) {
+            if (!takeFile(&o.logFormat, &formatGiven, false))
+                return false;
+            if (o.logFormat != QLatin1String("csv") && o.logFormat != QLatin1String("excel")) {
+                *error = QStringLiteral("%1: нужно csv или excel, а не «%2»").arg(name, o.logFormat);
+                return false;
+            }
             continue;
         }
         if (name == QLatin1String("--new-devices")) {
@@ -144,6 +163,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
                      : name == QLatin1String("--list")                              ? &o.list
                      : name == QLatin1String("--watch")                             ? &o.watch
                      : name == QLatin1String("--defaults")                          ? &o.defaults
+                     : name == QLatin1String("--dry-run")                           ? &o.dryRun
                                                                                     : nullptr;
         if (!flag) {
             *error = QStringLiteral("неизвестный параметр %1").arg(name);
@@ -159,7 +179,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     if (o.help || o.version)
         return true;
     if (o.list) {
-        if (!positional.isEmpty() || o.watch || o.defaults || settingsGiven || logGiven) {
+        if (!positional.isEmpty() || o.watch || o.defaults || o.dryRun || settingsGiven || logGiven) {
             *error = QStringLiteral("--list не сочетается с портом и другими параметрами");
             return false;
         }
@@ -169,9 +189,13 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *error = QStringLiteral("--defaults не сочетается с --settings: выберите одно");
         return false;
     }
+    if (formatGiven && !logGiven) {
+        *error = QStringLiteral("--log-format — только вместе с --log");
+        return false;
+    }
     if (!o.newDevicesDir.isEmpty())
         options->watch = true;  // following what appears is a watch
-    if (positional.isEmpty() && o.newDevicesDir.isEmpty()) {
+    if (positional.isEmpty() && o.newDevicesDir.isEmpty() && !o.dryRun) {
         *error = QStringLiteral("не указан порт (--list покажет порты системы)");
         return false;
     }

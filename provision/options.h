@@ -15,6 +15,8 @@ struct Options
     int attempts = 0;       // 0: the default (several with --watch, one without)
     QString settingsPath;   // empty: ./Quorvel.ini, else the one the menu's window uses
     QString logPath;        // empty: no log
+    QString logFormat;      // --log-format: csv or excel; empty when not given
+    bool dryRun = false;    // show the line and its file, send nothing
     bool defaults = false;  // the built-in defaults, asked for by name
     bool list = false;
     bool watch = false;

@@ -81,7 +81,10 @@ QString logResult(const Attempt &attempt, const QByteArray &secret)
     case SaveOutcome::Kind::PortFailed:
         break;
     }
-    const QString why = !save.status.reason.isEmpty() ? save.status.reason : save.failure;
+    // The words stderr gives for the port, without its name (the row has its own column).
+    const QString why = save.status.kind != PortStatus::Kind::Free
+                            ? save.status.words()
+                            : SystemError::fromSystemText(save.failure);
     return why.isEmpty() ? QStringLiteral("port-error") : QStringLiteral("port-error: ") + why;
 }
 

@@ -308,13 +308,25 @@ ReadResult read(const QString &path)
         result.error = tooLarge();
         return result;
     }
+    // Saved as "Unicode" by a Windows editor: its values would come out as
+    // bytes with zeros between them, to be judged as nonsense one by one.
+    if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF")
+        || (content.size() >= 2 && (content.at(0) == '\0' || content.at(1) == '\0'))) {
+        result.error = QStringLiteral("файл в кодировке UTF-16, а читаются только UTF-8 и 8-битная кодовая "
+                                      "страница; сохраните его в UTF-8");
+        return result;
+    }
     // The mark belongs to no value and must not reach the tracker. Only the
     // file's first bytes are one: anywhere else those bytes are data.
     const qsizetype skip = content.startsWith(ByteOrderMark) ? qsizetype(sizeof ByteOrderMark - 1) : 0;
     // A file of an earlier version, in the system's 8-bit code page (none on
     // Unix, where its bytes are kept as they are): read in that code page.
     const std::optional<QByteArray> converted = skip ? std::nullopt : fromCodePage(content);
-    const QStringList values = parseFields(converted ? *converted : content.sliced(skip));
+    QStringList values =
+        parseFields(converted ? *converted : content.sliced(skip), TrackerSettings::FieldCount + 1);
+    // One value too many is told: a comma typed into a value moves every later one.
+    result.moreValues = values.size() > TrackerSettings::FieldCount;
+    values = values.mid(0, TrackerSettings::FieldCount);
     result.valuesRead = int(values.size());
     result.settings = TrackerSettings::fromList(values);
     return result;

@@ -36,14 +36,16 @@ QByteArray format(const TrackerSettings &settings);
 struct ReadResult
 {
     TrackerSettings settings;  // missing values hold their defaults
-    int valuesRead = 0;
+    int valuesRead = 0;        // at most FieldCount
+    bool moreValues = false;   // the file holds more than FieldCount values; the rest is not used
     QString error;  // empty when the file could be read
 };
 
 // Reads the file without blocking: only a regular file (or a link to one) of
 // at most ReadLimit bytes is read. Anything else (a FIFO, a device, a
 // directory, a larger file) or a failing read gives the defaults and the reason.
-// A UTF-8 byte-order mark at the start of the file is skipped. A temporary
+// A UTF-8 byte-order mark at the start of the file is skipped; a file in
+// UTF-16 (by its mark, or the zero bytes of its ASCII) is not read. A temporary
 // file that a killed write left beside the file is removed first.
 ReadResult read(const QString &path = QString::fromLatin1(FileName));
 

@@ -72,6 +72,21 @@ void TestCommandLine::terminal_data()
         << "velmora: каталог не создан";
     QTest::newRow("startup failure without a reason") << QStringList{"--startup-failure"} << QString() << 2
                                                       << QString() << "velmora: --startup-failure";
+    // Nothing the program does not know opens the window as if it had been understood.
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << QString() << 2 << QString()
+                                    << "velmora: неизвестный параметр --bogus";
+    QTest::newRow("unknown option after Qt's") << QStringList{"-style", "fusion", "-x"} << QString() << 2
+                                               << QString() << "velmora: неизвестный параметр -x";
+    QTest::newRow("a word that is no option") << QStringList{"/dev/ttyUSB0"} << QString() << 2 << QString()
+                                              << "velmora: лишний аргумент «/dev/ttyUSB0»";
+    QTest::newRow("Qt's option without its value") << QStringList{"-platform"} << QString() << 2 << QString()
+                                                   << "velmora: -platform: не указано значение";
+    QTest::newRow("--help after an unknown option")
+        << QStringList{"--bogus", "--help"} << QString() << 0 << "Запуск: velmora" << QString();
+    QTest::newRow("a platform Qt does not have")
+        << QStringList{"-platform", "nothing"} << QString() << 1 << QString()
+        << "velmora: окно не открыть — нет платформы Qt «nothing» (её выбирает параметр -platform или "
+           "переменная QT_QPA_PLATFORM); есть: ";
 }
 
 void TestCommandLine::terminal()
@@ -89,9 +104,16 @@ void TestCommandLine::terminal()
         QCOMPARE(r.err, QString());
     } else {
         QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
-        // The reason alone: one line (the launcher's failure adds its own first).
+        // The reason alone: one line (the launcher's failure adds its own first, a
+        // refusal the usage after it).
         const int lines = int(r.err.count(QLatin1Char('\n')));
-        QVERIFY2(lines == 1 || (arguments.size() == 2 && lines == 2), qPrintable(r.err));
+        if (status == 2)
+            QVERIFY2(
+                lines == 2
+                    && r.err.section(QLatin1Char('\n'), 1, 1).startsWith(QStringLiteral("Запуск: velmora")),
+                qPrintable(r.err));
+        else
+            QVERIFY2(lines == 1 || (arguments.size() == 2 && lines == 2), qPrintable(r.err));
     }
 }
 

@@ -47,6 +47,7 @@ private slots:
     void probeDevice();
     void describe_data();
     void describe();
+    void noPermissionOutsideDialout();
     void noPortReport_data();
     void noPortReport();
     void naturalOrder();
@@ -496,6 +497,27 @@ void TestSerialLine::describe()
     QFETCH(PortStatus, status);
     QFETCH(QString, text);
     QCOMPARE(status.describe(), text);
+}
+
+// A device refused that is not the dialout group's (root:root 0600): joining
+// dialout would not help, so the hint names the owner and the mode instead.
+void TestSerialLine::noPermissionOutsideDialout()
+{
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("ttyUSB7"));
+    QFile file(device);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileInfo info(device);
+    QVERIFY(info.group() != QLatin1String("dialout"));
+    const QString text =
+        PortStatus{PortStatus::Kind::NoPermission, device, {}, "Permission denied"}.describe();
+    QVERIFY2(
+        text.startsWith(QStringLiteral("%1: нет прав доступа. Устройство принадлежит %2:%3 с правами 0600")
+                            .arg(device, info.owner(), info.group())),
+        qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("adduser")), qPrintable(text));
 }
 
 void TestSerialLine::noPortReport_data()

@@ -28,6 +28,10 @@ private slots:
     void defaultLine();
     void readsEarlierFiles_data();
     void readsEarlierFiles();
+    void moreThanEightValuesTold_data();
+    void moreThanEightValuesTold();
+    void utf16NotRead_data();
+    void utf16NotRead();
     void roundTrip_data();
     void roundTrip();
     void unreadableFileGivesDefaults_data();
@@ -118,9 +122,58 @@ void TestSettingsFile::readsEarlierFiles()
     const SettingsFile::ReadResult read = SettingsFile::read();
     QVERIFY(read.error.isEmpty());
     QCOMPARE(read.valuesRead, fields.size());
+    // Values past the eighth are not used, and that is told.
+    QCOMPARE(read.moreValues, SettingsFile::parseFields(content, TrackerSettings::FieldCount + 1).size()
+                                  > TrackerSettings::FieldCount);
     const QStringList expected =
         fields + TrackerSettings::defaults().toList().mid(fields.size());
     QCOMPARE(read.settings.toList(), expected);
+}
+
+void TestSettingsFile::moreThanEightValuesTold_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("more");
+    QTest::newRow("eight") << QByteArray("1,2,3,4,5,6,7,8\r\n") << false;
+    QTest::newRow("nine") << QByteArray("1,2,3,4,5,6,7,8,9\r\n") << true;
+    QTest::newRow("a bare comma in the APN") << QByteArray("1,2,3,a,b,ip,80,log,pw\r\n") << true;
+    QTest::newRow("eight on several lines") << QByteArray("1,2,3,4\r\n5,6,7,8\r\n") << false;
+}
+
+void TestSettingsFile::moreThanEightValuesTold()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, more);
+    WorkDir dir;
+    writeFile(dir.file("Quorvel.ini"), content);
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QVERIFY(read.error.isEmpty());
+    QCOMPARE(read.valuesRead, TrackerSettings::FieldCount);
+    QCOMPARE(read.moreValues, more);
+}
+
+void TestSettingsFile::utf16NotRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QString line = QStringLiteral("1,2,3,apn,10.0.0.1,80,log,pw\r\n");
+    const QByteArray le(reinterpret_cast<const char *>(line.utf16()), line.size() * 2);
+    QByteArray be = le;
+    for (qsizetype i = 0; i + 1 < be.size(); i += 2)
+        std::swap(be[i], be[i + 1]);
+    QTest::newRow("little-endian with its mark") << QByteArray("\xFF\xFE") + le;
+    QTest::newRow("big-endian with its mark") << QByteArray("\xFE\xFF") + be;
+    QTest::newRow("little-endian without a mark") << le;
+}
+
+// A file saved as UTF-16 is told as such, not as values that make no sense.
+void TestSettingsFile::utf16NotRead()
+{
+    QFETCH(QByteArray, content);
+    WorkDir dir;
+    writeFile(dir.file("Quorvel.ini"), content);
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QVERIFY2(read.error.contains(QLatin1String("UTF-16")), qPrintable(read.error));
+    QCOMPARE(read.settings, TrackerSettings::defaults());
 }
 
 void TestSettingsFile::roundTrip_data()
@@ -304,6 +357,9 @@ void TestSettingsFile::byteOrderMarkSkipped()
     const SettingsFile::ReadResult read = SettingsFile::read();
     QVERIFY(read.error.isEmpty());
     QCOMPARE(read.valuesRead, fields.size());
+    // Values past the eighth are not used, and that is told.
+    QCOMPARE(read.moreValues, SettingsFile::parseFields(content, TrackerSettings::FieldCount + 1).size()
+                                  > TrackerSettings::FieldCount);
     QCOMPARE(read.settings.toList(), fields + TrackerSettings::defaults().toList().mid(fields.size()));
 
     QString error;

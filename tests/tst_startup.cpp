@@ -16,6 +16,8 @@ private slots:
     void storedValues_data();
     void storedValues();
     void unreadableFileIsReported();
+    void fileToldAboutAtStart_data();
+    void fileToldAboutAtStart();
     void discovery_data();
     void discovery();
 };
@@ -101,6 +103,33 @@ void TestStartup::unreadableFileIsReported()
     QTRY_COMPARE(catcher.seen.size(), 1);
     QVERIFY(catcher.seen.at(0).text.contains(QStringLiteral("Quorvel.ini")));
     QCOMPARE(catcher.seen.at(0).title, QStringLiteral("Velmora"));
+}
+
+void TestStartup::fileToldAboutAtStart_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("nine values") << QByteArray("1,2,3,a,b,10.0.0.1,80,log,pw\r\n")
+                                 << QStringLiteral("больше 8 значений");
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                          "1\0,\0"
+                                          "2\0")
+                            << QStringLiteral("UTF-16");
+}
+
+// A file the window reads otherwise than it stands is told once the window is there.
+void TestStartup::fileToldAboutAtStart()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, told);
+    WorkDir dir;
+    writeFile(dir.file("Quorvel.ini"), content);
+    MessageCatcher catcher;
+    MainWindow form{PortMap()};
+    form.show();
+    QTRY_COMPARE(catcher.seen.size(), 1);
+    QVERIFY2(catcher.seen.at(0).text.contains(told), qPrintable(catcher.seen.at(0).text));
+    QVERIFY(catcher.seen.at(0).text.contains(QStringLiteral("Quorvel.ini")));
 }
 
 void TestStartup::discovery_data()

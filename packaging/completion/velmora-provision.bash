@@ -1,5 +1,6 @@
-# bash completion for velmora-provision: its options, files after --settings
-# and --log, and the serial devices as a port (by-id names first, as they stay
+# bash completion for velmora-provision: its options (packaging/tests/test-options.sh
+# holds them to --help), files after --settings and --log, the formats after
+# --log-format, a directory after --new-devices=, and the serial devices as a port (by-id names first, as they stay
 # the same across plugging). _velmora_provision_dev, when set, stands for /dev
 # (the tests use it).
 _velmora_provision()
@@ -15,12 +16,41 @@ _velmora_provision()
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
+    --log-format)
+        mapfile -t COMPREPLY < <(compgen -W 'csv excel' -- "$cur")
+        return
+        ;;
+    --settle | --attempts) return ;;
     esac
 
+    # --name=value: bash splits it at "=" (COMP_WORDBREAKS), unless told not to.
+    local option= prefix=
+    if [[ $cur == --*=* ]]; then
+        option=${cur%%=*} prefix=$option= cur=${cur#*=}
+    elif [[ $cur == = ]]; then
+        option=$prev cur=
+    elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+        option=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
+    if [[ -n $option ]]; then
+        case $option in
+        --new-devices)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -P "$prefix" -d -- "$cur")
+            ;;
+        --log-format) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'csv excel' -- "$cur") ;;
+        --settings | --log)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -P "$prefix" -f -- "$cur")
+            ;;
+        esac
+        return
+    fi
+
     case $cur in
-    --*=*) return ;;
     -*)
-        mapfile -t COMPREPLY < <(compgen -W '--settings --defaults --log --watch --list --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W '--settings --defaults --log --log-format --dry-run --watch
+            --new-devices --settle --attempts --list --help --version' -- "$cur")
         return
         ;;
     esac

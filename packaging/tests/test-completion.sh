@@ -38,8 +38,19 @@ $2"
 d=$T/dev
 
 expect "velmora-provision --l" "--list
---log"
-expect "velmora-provision --" "$(printf '%s\n' --defaults --help --list --log --settings --version --watch | sort)"
+--log
+--log-format"
+expect "velmora-provision --" "$(printf '%s\n' --attempts --defaults --dry-run --help --list --log --log-format \
+    --new-devices --settings --settle --version --watch | sort)"
+expect "velmora-provision --log fleet.csv --log-format " "csv
+excel"
+expect "velmora-provision --log-format=e" "--log-format=excel"
+expect "velmora-provision --new-devices=$d/se" "--new-devices=$d/serial"
+# As bash hands it over: split at "=".
+expect "velmora-provision --new-devices = $d/se" "$d/serial"
+expect "velmora-provision --log-format = " "csv
+excel"
+expect "velmora-provision --watch --settle " ""
 expect "velmora-provision --settings fl" "fleet.csv
 fleet.ini"
 expect "velmora-provision --log fleet.c" "fleet.csv"

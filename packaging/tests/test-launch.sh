@@ -106,37 +106,37 @@ run_cases() {
     name="a file where the configuration directory should be"
     : >"$T/plainfile"
     launch HOME="$T/home" XDG_CONFIG_HOME="$T/plainfile"
-    expect_refused "cannot create the settings directory '$T/plainfile/velmora'"
+    expect_refused "не удалось создать каталог настроек «$T/plainfile/velmora»"
 
     name="a file where the settings directory should be"
     mkdir -p "$T/filecfg" && : >"$T/filecfg/velmora"
     launch HOME="$T/home" XDG_CONFIG_HOME="$T/filecfg"
-    expect_refused "cannot create the settings directory '$T/filecfg/velmora'"
+    expect_refused "не удалось создать каталог настроек «$T/filecfg/velmora»"
 
     name="a dangling link where the settings directory should be"
     rm -rf "$T/dangling" && mkdir -p "$T/dangling" && ln -s "$T/nowhere" "$T/dangling/velmora"
     launch HOME="$T/home" XDG_CONFIG_HOME="$T/dangling"
-    expect_refused "cannot create the settings directory"
+    expect_refused "не удалось создать каталог настроек"
 
     name="neither HOME nor XDG_CONFIG_HOME"
     launch
-    expect_refused "neither XDG_CONFIG_HOME nor HOME"
+    expect_refused "ни XDG_CONFIG_HOME, ни HOME не задают"
 
     name="relative HOME"
     launch HOME=home
-    expect_refused "neither XDG_CONFIG_HOME nor HOME"
+    expect_refused "ни XDG_CONFIG_HOME, ни HOME не задают"
 
     # Permissions do not stop root, so these run for other users only.
     if [ "$(id -u)" != 0 ]; then
         name="read-only configuration directory"
         mkdir -p "$T/ro" && chmod 555 "$T/ro"
         launch HOME="$T/home" XDG_CONFIG_HOME="$T/ro"
-        expect_refused "cannot create the settings directory"
+        expect_refused "не удалось создать каталог настроек"
 
         name="settings directory that cannot be entered"
         mkdir -p "$T/noenter/velmora" && chmod 600 "$T/noenter/velmora"
         launch HOME="$T/home" XDG_CONFIG_HOME="$T/noenter"
-        expect_refused "cannot enter the settings directory"
+        expect_refused "не удалось войти в каталог настроек"
     fi
 }
 

@@ -2,6 +2,10 @@
 #include "settings/bytetext.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +34,11 @@ private slots:
     void refusesWhatIsNoFile();
     void writeCutShortLeavesNoHalfRow();
     void twoProcessesAtOnce();
+    void excelQuoting_data();
+    void excelQuoting();
+    void dialectKeptOnAppend_data();
+    void dialectKeptOnAppend();
+    void excelLogInASpreadsheetReader();
 
 private:
     static FleetLog::Row row(const QByteArray &imei = "356938035643809")
@@ -265,6 +274,112 @@ void TestFleetLog::twoProcessesAtOnce()
     }
     QCOMPARE(perWriter[0], Rows);
     QCOMPARE(perWriter[1], Rows);
+}
+
+void TestFleetLog::excelQuoting_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("semicolon") << QByteArray("a;b") << QByteArray("\"a;b\"");
+    QTest::newRow("comma needs nothing") << QByteArray("a,b") << QByteArray("a,b");
+    QTest::newRow("quote") << QByteArray("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
+    QTest::newRow("LF") << QByteArray("a\nb") << QByteArray("\"a\nb\"");
+}
+
+void TestFleetLog::excelQuoting()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, written);
+    QCOMPARE(FleetLog::quote(field, FleetLog::Dialect::Excel), written);
+}
+
+// The header and rows of either dialect, as a new file gets them.
+static QByteArray excelOf(const QByteArray &csv)
+{
+    QByteArray out = csv;
+    return out.replace(',', ';');
+}
+
+void TestFleetLog::dialectKeptOnAppend_data()
+{
+    const QByteArray mark(FleetLog::ByteOrderMark);
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("excelAsked");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("new file, excel") << QByteArray() << true << mark + excelOf(Header + DefaultRow);
+    QTest::newRow("empty file, excel") << QByteArray("") << true << mark + excelOf(Header + DefaultRow);
+    QTest::newRow("csv rows, excel asked: csv kept")
+        << Header + DefaultRow << true << Header + DefaultRow + DefaultRow;
+    QTest::newRow("excel rows, csv asked: excel kept")
+        << mark + excelOf(Header + DefaultRow) << false << mark + excelOf(Header + DefaultRow + DefaultRow);
+    QTest::newRow("saved again by a spreadsheet without the mark: semicolons kept")
+        << excelOf(Header + DefaultRow) << false << excelOf(Header + DefaultRow + DefaultRow);
+}
+
+void TestFleetLog::dialectKeptOnAppend()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, excelAsked);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fleet.csv"));
+    if (!before.isNull())
+        write(path, before);
+    const FleetLog::Dialect asked = excelAsked ? FleetLog::Dialect::Excel : FleetLog::Dialect::Csv;
+    FleetLog log;
+    QString error;
+    QVERIFY2(log.open(path, &error, asked), qPrintable(error));
+    QVERIFY2(log.append(row(), &error), qPrintable(error));
+    QCOMPARE(read(path), after);
+    const FleetLog::Dialect own = after.contains(';') ? FleetLog::Dialect::Excel : FleetLog::Dialect::Csv;
+    QCOMPARE(log.dialect(), own);
+}
+
+// What a spreadsheet makes of the Excel dialect: Python's csv module reading it
+// as Excel does (its dialect with ';'), each value in a column of its own.
+void TestFleetLog::excelLogInASpreadsheetReader()
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fleet.csv"));
+    FleetLog log;
+    QString error;
+    QVERIFY(log.open(path, &error, FleetLog::Dialect::Excel));
+    FleetLog::Row r = row();
+    r.values.apn = QStringLiteral("точка;доступа");
+    r.values.login = QStringLiteral("a,\"b\"");
+    QVERIFY2(log.append(r, &error), qPrintable(error));
+    r.result = QStringLiteral("port-error: устройство не найдено");
+    r.imei.clear();
+    QVERIFY2(log.append(r, &error), qPrintable(error));
+
+    // Read as a spreadsheet would, rows out as JSON with the text kept.
+    const QString script =
+        QStringLiteral("import csv, json, sys\n"
+                       "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                       "    print(json.dumps(list(csv.reader(f, dialect='excel', delimiter=';'))))\n");
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), script, path});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 3);
+    QStringList header;
+    for (const QJsonValue &v : rows.at(0).toArray())
+        header << v.toString();
+    QCOMPARE(header, QString::fromUtf8(Header).trimmed().split(QLatin1Char(',')));
+    for (int i = 1; i <= 2; ++i) {
+        const QJsonArray values = rows.at(i).toArray();
+        QCOMPARE(values.size(), 13);
+        QCOMPARE(values.at(1).toString(), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(values.at(8).toString(), QStringLiteral("точка;доступа"));
+        QCOMPARE(values.at(11).toString(), QStringLiteral("a,\"b\""));
+        QCOMPARE(values.at(12).toString(), QStringLiteral("***"));
+    }
+    QCOMPARE(rows.at(1).toArray().at(3).toString(), QStringLiteral("356938035643809"));
+    QCOMPARE(rows.at(2).toArray().at(4).toString(), QStringLiteral("port-error: устройство не найдено"));
 }
 
 QTEST_GUILESS_MAIN(TestFleetLog)

@@ -75,6 +75,9 @@ private slots:
     void trackerListeningLate();
     void listing();
     void version();
+    void dryRun_data();
+    void dryRun();
+    void excelLogKeptAcrossRuns();
 
 private:
     struct Run
@@ -381,6 +384,12 @@ void TestProvision::refusedSettings_data()
     QTest::newRow("server port -1") << QByteArray("1,2,3,apn,10.0.0.9,-1,l,p\r\n") << QStringLiteral("«port» (порт сервера)");
     QTest::newRow("cut short: three values") << QByteArray("1,2,3\r\n") << QStringLiteral("3 из 8");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("0 из 8");
+    QTest::newRow("nine values: a bare comma in the APN")
+        << QByteArray("1,2,3,inter,net,10.0.0.9,9000,l,p\r\n") << QStringLiteral("больше 8 значений");
+    QTest::newRow("saved as UTF-16") << QByteArray("\xFF\xFE"
+                                                   "1\0,\0"
+                                                   "2\0")
+                                     << QStringLiteral("UTF-16");
 }
 
 void TestProvision::refusedSettings()
@@ -454,6 +463,9 @@ void TestProvision::failingFileOrPort()
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).at(1), named.toUtf8());
         QVERIFY2(rows.at(1).at(4).startsWith("port-error"), rows.at(1).at(4).constData());
+        // In the words stderr gave, not in the system's other ones.
+        QCOMPARE(QString::fromUtf8(rows.at(1).at(4)), QStringLiteral("port-error: устройство не найдено"));
+        QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("устройство не найдено")), r.err.constData());
     } else if (!setup.startsWith(QLatin1String("dir:")) && !setup.startsWith(QLatin1String("fifo:"))) {
         QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))) || QFileInfo(path(QStringLiteral("fleet.csv"))).size() == 0);
     }
@@ -566,6 +578,10 @@ void TestProvision::messagesInRussian_data()
     QTest::newRow("no port") << QStringList{"--log", "fleet.csv"} << "--list";
     QTest::newRow("defaults with a settings file") << QStringList{"--defaults", "--settings", "a.ini", port} << "--settings";
     QTest::newRow("log in a missing directory") << QStringList{"--log", "no/fleet.csv", port} << "no/fleet.csv";
+    QTest::newRow("unknown log format")
+        << QStringList{"--log", "fleet.csv", "--log-format", "ods", port} << "ods";
+    QTest::newRow("log format without a log") << QStringList{"--log-format", "excel", port} << "--log-format";
+    QTest::newRow("dry run with --list") << QStringList{"--list", "--dry-run"} << "--list";
 }
 
 // What the technician reads is Russian throughout: no English of Qt's or of
@@ -586,7 +602,9 @@ void TestProvision::messagesInRussian()
     QVERIFY2(rest.contains(named), r.err.constData());
     QStringList allowed = arguments;
     allowed << dir->path() << QStringLiteral("velmora-provision") << QStringLiteral("Quorvel.ini");
-    for (const char *option : {"--help", "--version", "--list", "--settings", "--log", "--watch", "--defaults", "--settle", "--attempts", "--new-devices"})
+    for (const char *option :
+         {"--help", "--version", "--list", "--settings", "--log-format", "--log", "--watch", "--defaults",
+          "--settle", "--attempts", "--new-devices", "--dry-run", "csv", "excel"})
         allowed << QLatin1String(option);
     // Longest first, so that a path goes before a part of it.
     std::sort(allowed.begin(), allowed.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
@@ -1315,6 +1333,76 @@ void TestProvision::version()
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.startsWith("velmora-provision "), r.out.constData());
     QCOMPARE(r.err, QByteArray());
+}
+
+void TestProvision::dryRun_data()
+{
+    QTest::addColumn<QByteArray>("settings");  // ./Quorvel.ini; none when null
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("line");  // standard output
+    QTest::addColumn<QString>("source");   // what standard error names as the values' source
+    const QString port = QStringLiteral("tracker");
+    const QByteArray file = "1,2,3,apn,10.0.0.9,9000,login,secret\r\n";
+    QTest::newRow("the file here, a port")
+        << file << QStringList{"--dry-run", port} << QByteArray("!1,2,3,apn,10.0.0.9,9000,login,***\\r\\n\n")
+        << QStringLiteral("Файл настроек: %1/Quorvel.ini");
+    QTest::newRow("no port, a log named") << file << QStringList{"--log", "fleet.csv", "--dry-run"}
+                                          << QByteArray("!1,2,3,apn,10.0.0.9,9000,login,***\\r\\n\n")
+                                          << QStringLiteral("Файл настроек: %1/Quorvel.ini");
+    QTest::newRow("an empty password stays empty")
+        << QByteArray("1,2,3,apn,10.0.0.9,9000,login,\r\n") << QStringList{"--dry-run", port}
+        << QByteArray("!1,2,3,apn,10.0.0.9,9000,login,\\r\\n\n")
+        << QStringLiteral("Файл настроек: %1/Quorvel.ini");
+    QTest::newRow("the defaults")
+        << QByteArray() << QStringList{"--dry-run", "--defaults", port}
+        << QByteArray("!111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,***\\r\\n\n")
+        << QStringLiteral("встроенные значения по умолчанию");
+}
+
+// --dry-run shows the line and where its values came from, and the tracker
+// and the log get nothing.
+void TestProvision::dryRun()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, source);
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    if (!settings.isNull())
+        writeFile(QStringLiteral("Quorvel.ini"), settings);
+    const Run r = run(arguments);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, line);
+    QVERIFY2(QString::fromUtf8(r.err).contains(QString(source).replace(QLatin1String("%1"), dir->path())),
+             r.err.constData());
+    QVERIFY2(r.err.contains("--dry-run"), r.err.constData());
+    QVERIFY(!r.out.contains("secret") && !r.err.contains("secret"));
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+    QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+// A log begun in the spreadsheet's dialect stays in it when a later run asks for plain CSV.
+void TestProvision::excelLogKeptAcrossRuns()
+{
+    QVERIFY(plug({}));
+    writeSettings();
+    const QString log = path(QStringLiteral("fleet.csv"));
+    Run r = run({QStringLiteral("--log"), log, QStringLiteral("--log-format=excel"), link()});
+    QCOMPARE(r.status, 0);
+    r = run({QStringLiteral("--log"), log, QStringLiteral("--log-format"), QStringLiteral("csv"), link()});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("уже записан в формате excel")),
+             r.err.constData());
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), 4);  // the header, two rows and what follows the last CR LF
+    QVERIFY(lines.at(0).startsWith("\xEF\xBB\xBFВремя;Порт;Устройство;IMEI;Результат;"));
+    for (int i = 1; i <= 2; ++i) {
+        QCOMPARE(lines.at(i).count(';'), 12);
+        QVERIFY2(lines.at(i).endsWith(";ok;1;2;3;apn;10.0.0.9;9000;login;***\r"), lines.at(i).constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProvision)
