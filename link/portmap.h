@@ -40,6 +40,7 @@ public:
     {
         QString name;  // the system's short name: ttyUSB0, COM3
         Entry entry;
+        QString usb;   // USB vendor:product, as 0403:6001; empty when not a USB device or unknown
     };
 
     PortMap() = default;

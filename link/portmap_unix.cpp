@@ -13,7 +13,12 @@ QList<PortMap::SystemPort> PortMap::systemPorts()
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         ports.append({info.portName(),
                       {info.systemLocation(), info.description(), deviceInstance(info.systemLocation()),
-                       info.serialNumber()}});
+                       info.serialNumber()},
+                      info.hasVendorIdentifier() && info.hasProductIdentifier()
+                          ? QStringLiteral("%1:%2")
+                                .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                                .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
+                          : QString()});
     return ports;
 }
 

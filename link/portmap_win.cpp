@@ -49,7 +49,7 @@ QList<PortMap::SystemPort> PortMap::systemPorts()
                 // "\Device\Serial0", "\Device\BthModem0": says what kind of port it is.
                 QString driver = QString::fromWCharArray(valueName, int(nameLength));
                 driver = driver.mid(driver.lastIndexOf(QLatin1Char('\\')) + 1);
-                found.insert(n, {QStringLiteral("COM%1").arg(n), {deviceOf(n), driver}});
+                found.insert(n, {QStringLiteral("COM%1").arg(n), {deviceOf(n), driver}, QString()});
             }
         }
         RegCloseKey(key);
@@ -59,7 +59,7 @@ QList<PortMap::SystemPort> PortMap::systemPorts()
         const QString name = QStringLiteral("COM%1").arg(n);
         if (!found.contains(n)
             && QueryDosDeviceW(reinterpret_cast<const wchar_t *>(name.utf16()), target, 512))
-            found.insert(n, {name, {deviceOf(n), QString()}});
+            found.insert(n, {name, {deviceOf(n), QString()}, QString()});
     }
     return found.values();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logfile.h"
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
@@ -38,7 +39,7 @@ public:
     // regular file, so that a FIFO or a device cannot hang or swallow rows.
     // A new or empty file is written in forNew; one with rows in its own.
     bool open(const QString &path, QString *error, Dialect forNew = Dialect::Csv);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_.isOpen(); }
     // The dialect rows go in: the file's own, or forNew while it is empty.
     Dialect dialect() const { return dialect_; }
     QString path() const { return path_; }
@@ -58,10 +59,11 @@ public:
     static constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 private:
-    // Reads the start of the file to tell its dialect; false when it cannot be read.
-    bool readDialect(off_t size);
+    // Reads the start of the file to tell its dialect.
+    bool readDialect(qint64 size, QString *error);
+    bool appendLocked(const Row &row, QString *error);
 
-    int fd_ = -1;
+    LogFile file_;
     QString path_;
     Dialect forNew_ = Dialect::Csv;
     Dialect dialect_ = Dialect::Csv;

@@ -12,13 +12,14 @@ class LogFile
 {
 public:
     LogFile() = default;
-    ~LogFile();
+    ~LogFile() { close(); }
     LogFile(const LogFile &) = delete;
     LogFile &operator=(const LogFile &) = delete;
 
     // Opens or creates the file for appending; a new file's name is put on disk too.
     bool open(const QString &path, QString *error);
     bool isOpen() const { return handle_ != Closed; }
+    void close();
 
     // Takes the exclusive lock, waiting for another writer's row.
     bool lock(QString *error);

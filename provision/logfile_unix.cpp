@@ -22,10 +22,11 @@ QString notRegular(const struct stat &st)
 
 }  // namespace
 
-LogFile::~LogFile()
+void LogFile::close()
 {
     if (isOpen())
         ::close(int(handle_));
+    handle_ = Closed;
 }
 
 bool LogFile::open(const QString &path, QString *error)

@@ -28,10 +28,11 @@ constexpr qint64 LockOffset = 0x7FFFFFFF00000000LL;
 
 }  // namespace
 
-LogFile::~LogFile()
+void LogFile::close()
 {
     if (isOpen())
         CloseHandle(handleOf(handle_));
+    handle_ = Closed;
 }
 
 bool LogFile::open(const QString &path, QString *error)

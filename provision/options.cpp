@@ -6,7 +6,6 @@
 #include "settings/settingsfile.h"
 
 #include <QDir>
-#include <QSerialPortInfo>
 
 namespace Provision {
 
@@ -31,9 +30,7 @@ QString helpText()
         "\n"
         "Параметры:\n"
         "  --settings ФАЙЛ  файл настроек. Без этого параметра берётся ./Quorvel.ini, а если\n"
-        "                   его нет — файл окна, запущенного из меню:\n"
-        "                   ~/.config/velmora/Quorvel.ini ($XDG_CONFIG_HOME/velmora/Quorvel.ini,\n"
-        "                   если XDG_CONFIG_HOME — абсолютный путь). Какой файл взят, сообщается.\n"
+        "                   его нет — файл окна %1. Какой файл взят, сообщается.\n"
         "                   Если нет ни одного, ничего не отправляется (код выхода 2).\n"
         "  --defaults       отправить встроенные значения по умолчанию, не читая файлов настроек.\n"
         "  --log ФАЙЛ       дописывать в CSV-файл строку о каждом трекере и каждой попытке\n"
@@ -66,7 +63,8 @@ QString helpText()
         "Код выхода (одно правило с --watch и без): 0 — каждый трекер ответил IMEI; 1 — какой-то\n"
         "трекер не настроен (нет ответа, ответ не IMEI или устройство оставлено как перезапускающийся\n"
         "трекер), а ошибок не было; 2 — ошибка хотя бы одного порта, файла, журнала или командной\n"
-        "строки (туда ничего не отправлено), или --list не нашёл ни одного порта.\n");
+        "строки (туда ничего не отправлено), или --list не нашёл ни одного порта.\n")
+        .arg(menuSettingsHelp());
 }
 
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)
@@ -207,20 +205,6 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     return true;
 }
 
-QString menuSettingsPath()
-{
-    // As packaging/velmora-launch does: a relative or empty XDG_CONFIG_HOME is ignored.
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    QString base;
-    if (xdg.startsWith(QLatin1Char('/')))
-        base = xdg;
-    else if (qEnvironmentVariable("HOME").startsWith(QLatin1Char('/')))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    else
-        return {};
-    return QDir::cleanPath(base + QStringLiteral("/velmora/") + QLatin1String(SettingsFile::FileName));
-}
-
 QStringList portListing() { return portListing(PortMap::fromSystem()); }
 
 ListAnswer listAnswer(const QStringList &listing)
@@ -232,23 +216,19 @@ ListAnswer listAnswer(const QStringList &listing)
 
 QStringList portListing(const PortMap &map)
 {
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    const QList<PortMap::SystemPort> system = PortMap::systemPorts();
     QStringList lines;
     // COM numbers as the window gives them; on Windows they may have gaps.
-    for (int n = 1; n <= 256; ++n) {
-        if (!map.contains(n))
-            continue;
+    for (const int n : map.numbers()) {
         const PortMap::Entry entry = map.entry(n);
-        QString usb = QStringLiteral("-"), serial = QStringLiteral("-");
-        for (const QSerialPortInfo &info : infos) {
-            if (info.systemLocation() != entry.device && info.portName() != entry.device)
+        QString usb = QStringLiteral("-"), serial = entry.serial.isEmpty() ? QStringLiteral("-") : entry.serial;
+        for (const PortMap::SystemPort &port : system) {
+            if (port.entry.device != entry.device)
                 continue;
-            if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-                usb = QStringLiteral("%1:%2")
-                          .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                          .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
-            if (!info.serialNumber().isEmpty())
-                serial = info.serialNumber();
+            if (!port.usb.isEmpty())
+                usb = port.usb;
+            if (!port.entry.serial.isEmpty())
+                serial = port.entry.serial;
         }
         const PortStatus status = probeDevice(entry.device, map.lockDirectories());
         lines.append(QStringList{QStringLiteral("COM%1").arg(n), entry.device,

@@ -15,7 +15,7 @@ cmake -S . -B "$tree" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DCMAKE_EXE_LINKER_FLAGS=-static -DBUILD_TESTING=ON -DVELMORA_BENCHMARKS=OFF
-cmake --build "$tree" --target velmora tst_portrule tst_boundedcall tst_settingsfile_win tst_comport \
+cmake --build "$tree" --target velmora velmora-provision tst_portrule tst_boundedcall tst_settingsfile_win tst_comport \
     tst_portsource_win
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
@@ -23,16 +23,19 @@ name=velmora-$version-win64
 stage=$tree/stage/$name
 rm -rf "$tree/stage" && mkdir -p "$stage" dist
 x86_64-w64-mingw32-strip -o "$stage/velmora.exe" "$tree/velmora.exe"
+x86_64-w64-mingw32-strip -o "$stage/velmora-provision.exe" "$tree/velmora-provision.exe"
 printf '%s\r\n' "Velmora $version for 64-bit Windows." "" \
     "Start velmora.exe from this folder: the settings file Quorvel.ini is kept beside it." \
-    "COM1 to COM9 are the ports Windows gives those numbers (Device Manager, Ports)." >"$stage/README.txt"
+    "COM1 to COM9 are the ports Windows gives those numbers (Device Manager, Ports)." "" \
+    "velmora-provision.exe configures trackers from the command line with the same settings file:" \
+    "velmora-provision.exe --help lists its options." >"$stage/README.txt"
 rm -f "dist/$name.zip"
 (cd "$tree/stage" && zip -qr -X "../../dist/$name.zip" "$name")
 
 # The installer's copy: the marker that sends the settings to %APPDATA%\Velmora.
 installed=$tree/stage/installed
 mkdir -p "$installed"
-cp "$stage/velmora.exe" "$installed/"
+cp "$stage/velmora.exe" "$stage/velmora-provision.exe" "$installed/"
 printf '%s\r\n' "Velmora keeps its settings in %APPDATA%\\Velmora when this file is beside it." \
     >"$installed/velmora-installed"
 makensis -V2 -DVERSION="$version" -DSOURCE="$(pwd)/$installed" \

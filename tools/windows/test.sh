@@ -61,6 +61,10 @@ tracker() {
 tracker answering --imei "$imei" >"$run/answering.pts"
 tracker silent --silent >"$run/silent.pts"
 tracker garbling --garbage >"$run/garbling.pts"
+# Four more for the companion, on COM10 to COM13.
+for n in 10 11 12 13; do
+    tracker "fleet$n" --imei "3569380356438$n" >"$run/fleet$n.pts"
+done
 mkfifo "$run/not-a-serial-line"
 
 # A Russian Windows, as the operators have: ANSI code page 1251 (Wine takes
@@ -76,7 +80,8 @@ reg COM1 "$(cat "$run/answering.pts")"
 reg COM2 "$run/not-a-serial-line"
 reg COM3 "$(cat "$run/silent.pts")"
 reg COM4 "$(cat "$run/garbling.pts")"
-for n in 5 6 7 8 9; do reg "COM$n" ""; done
+for n in 5 6 7 8 9 14; do reg "COM$n" ""; done
+for n in 10 11 12 13; do reg "COM$n" "$(cat "$run/fleet$n.pts")"; done
 wineserver -k && wineserver -w
 
 export VELMORA_TRACKER_PORT=COM1 VELMORA_TRACKER_IMEI=$imei
@@ -103,6 +108,51 @@ suite tst_boundedcall
 suite tst_settingsfile_win
 suite tst_comport
 suite tst_portsource_win
+
+# The companion on the same ports: a batch, a missing port, two runs on one
+# log at once, and Ctrl+C ending a watch with its summary. Its output goes to
+# files; what it writes there is UTF-8.
+provision=$(pwd)/$tree/velmora-provision.exe
+companion() {  # companion <name> <arguments>...: status in $run/provision/<name>.status
+    local name=$1
+    shift
+    (cd "$run/provision" && env LC_ALL=ru_RU.UTF-8 timeout 120 wine "$provision" "$@" \
+        >"$name.out" 2>"$name.err"; echo $? >"$name.status")
+}
+expect() {  # expect <what> <condition>
+    if ! eval "$2"; then
+        echo "   not so: $1" >&2
+        failed+=("velmora-provision.exe: $1")
+    fi
+}
+echo "== velmora-provision.exe under Wine"
+mkdir -p "$run/provision"
+printf '%s\r\n' '+79001234567,2,3,internet,10.0.0.1,5001,mts,TopSecret9' >"$run/provision/Quorvel.ini"
+p=$run/provision
+companion batch --log fleet.csv COM10 COM11 COM12 COM13
+expect "four trackers configured: status 0" '[ "$(cat "$p/batch.status")" = 0 ]'
+for n in 10 11 12 13; do
+    expect "COM$n's IMEI printed" "grep -qx \"3569380356438$n\$(printf '\t')COM$n\" \"\$p/batch.out\""
+done
+expect "a header and four rows" '[ "$(grep -c . "$p/fleet.csv")" = 5 ]'
+expect "the summary in UTF-8" 'grep -q "Итого: настроено 4, не настроено 0." "$p/batch.err"'
+companion missing --log fleet.csv COM10 COM42
+expect "a missing port: status 2" '[ "$(cat "$p/missing.status")" = 2 ]'
+expect "a missing port stops none of the others" 'grep -q "^356938035643810" "$p/missing.out"'
+expect "a missing port has its row" 'grep -q "^[^,]*,COM42,.*port-error" "$p/fleet.csv"'
+companion first --log shared.csv COM11 &
+companion second --log shared.csv COM12 &
+wait
+expect "two runs on one log: both configured" '[ "$(cat "$p/first.status")$(cat "$p/second.status")" = 00 ]'
+expect "two runs on one log: one header, two rows" \
+    '[ "$(grep -c "^Время" "$p/shared.csv")" = 1 ] && [ "$(grep -c . "$p/shared.csv")" = 3 ]'
+companion watch --watch --log fleet.csv COM14 &
+for _ in $(seq 100); do grep -q "Ожидание трекера" "$p/watch.err" 2>/dev/null && break; sleep 0.1; done
+pkill -INT -f 'velmora-provision.exe --watch' || true
+wait
+expect "Ctrl+C ends a watch with its summary and status 0" \
+    '[ "$(cat "$p/watch.status")" = 0 ] && grep -q "Итого: настроено 0, не настроено 0." "$p/watch.err"'
+expect "the password in no output" '! grep -rq TopSecret9 "$p"/*.out "$p"/*.err "$p"/*.csv'
 
 # Starts a Windows program in a folder and waits for its window "Velmora";
 # the program is ended after.
@@ -139,18 +189,20 @@ menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora.lnk"
 settings="$drive/users/$(id -un)/AppData/Roaming/Velmora"
 wine "$(pwd)/$setup" /S && wineserver -w
 check() { if ! eval "$2"; then echo "   not so: $1" >&2; failed+=("installer: $1"); fi; }
-check "program, marker and uninstaller installed" \
-    '[ -f "$installed/velmora.exe" ] && [ -f "$installed/velmora-installed" ] && [ -f "$installed/uninstall.exe" ]'
+check "program, companion, marker and uninstaller installed" \
+    '[ -f "$installed/velmora.exe" ] && [ -f "$installed/velmora-provision.exe" ] && [ -f "$installed/velmora-installed" ] && [ -f "$installed/uninstall.exe" ]'
+check "the zip holds the companion" 'zip -sf "${setup%-setup.exe}.zip" | grep -q "velmora-provision.exe"'
 check "Start-menu entry" '[ -f "$menu" ]'
 before=$(ls -A "$installed")
 window_up "$installed/velmora.exe" "$run/installed-start"
 check "settings folder %APPDATA%\\Velmora made" '[ -d "$settings" ]'
 check "nothing written into Program Files" '[ "$(ls -A "$installed")" = "$before" ]'
 wine "$installed/uninstall.exe" /S && wineserver -w
-check "program and Start-menu entry removed" '[ ! -e "$installed/velmora.exe" ] && [ ! -e "$menu" ]'
+check "program, companion and Start-menu entry removed" \
+    '[ ! -e "$installed/velmora.exe" ] && [ ! -e "$installed/velmora-provision.exe" ] && [ ! -e "$menu" ]'
 check "settings kept" '[ -d "$settings" ]'
 
-for name in answering silent garbling; do
+for name in answering silent garbling fleet10 fleet11 fleet12 fleet13; do
     echo "== the $name tracker received:"
     grep -E '^(received|answered|not heard)' "$run/$name.log" || true
     if grep -q 'not heard' "$run/$name.log"; then
