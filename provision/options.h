@@ -41,7 +41,7 @@ QString menuSettingsPath();
 QStringList portListing();
 QStringList portListing(const PortMap &map);
 
-// What --list prints and its status: the listing on stdout, or, with no port
+// What --list prints and its status: a header and the listing on stdout, or, with no port
 // at all, the window's words for that on stderr and status 2.
 struct ListAnswer
 {

@@ -1281,7 +1281,9 @@ void TestProvision::listing()
     const Provision::ListAnswer one = Provision::listAnswer(Provision::portListing(map));
     QCOMPARE(one.status, 0);
     QCOMPARE(one.err, QString());
-    QCOMPARE(one.out, QStringList{QStringLiteral("COM1\t%1\tsimulated\t-\t-\t%1: свободен").arg(link())});
+    QCOMPARE(one.out,
+             (QStringList{QStringLiteral("COM\tУстройство\tОписание\tUSB\tСерийный номер\tСостояние"),
+                          QStringLiteral("COM1\t%1\tsimulated\t-\t-\t%1: свободен").arg(link())}));
 }
 
 void TestProvision::version()
