@@ -598,6 +598,9 @@ void TestProvision::messagesInRussian()
     QCOMPARE(linesSent(tracker), QList<QByteArray>{});
     QString rest = QString::fromUtf8(r.err);
     QVERIFY2(rest.contains(named), r.err.constData());
+    // A command line refused is followed by the usage.
+    if (!arguments.contains(QStringLiteral("no/fleet.csv")))
+        QVERIFY2(rest.contains(QStringLiteral("\nЗапуск: velmora-provision")), r.err.constData());
     QStringList allowed = arguments;
     allowed << dir->path() << QStringLiteral("velmora-provision") << QStringLiteral("Quorvel.ini");
     for (const char *option :
