@@ -326,7 +326,14 @@ void MainWindow::onSaveClicked()
         return;
     }
 
-    const int port = TrackerLine::portDigit(ui_->portSelector->currentText());
+    const QString typed = ui_->portSelector->currentText();
+    const int port = TrackerLine::portDigit(typed);
+    if (port == 0 && typed.size() >= 4 && typed.at(3) == QLatin1Char('0')) {
+        tell(QStringLiteral("«%1» — не имя порта: номера COM — от 1 до 9. Выберите порт в списке; ничего "
+                            "не отправлено.")
+                 .arg(typed));
+        return;
+    }
     lastPortNumber_ = QString::number(port);
     if (port == 0) {
         // A port freed since it was last tried is listed now, and the report says so.

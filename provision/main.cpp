@@ -191,6 +191,7 @@ int main(int argc, char *argv[])
     QString error;
     if (!parseOptions(QCoreApplication::arguments(), &options, &error)) {
         printErr(QStringLiteral("velmora-provision: %1 (--help — справка)").arg(error));
+        printErr(helpText().section(QLatin1Char('\n'), 0, 0));
         return Failure;
     }
     if (options.help) {

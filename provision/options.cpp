@@ -55,7 +55,8 @@ QString helpText()
         "                   слушать позже, чем появляется его устройство.\n"
         "  --attempts N     сколько раз отправлять строку трекеру, который не ответил, с паузой\n"
         "                   0,5 с (по умолчанию 3 с --watch, иначе 1). Каждая попытка — в журнале.\n"
-        "  --list           перечислить последовательные порты системы и можно ли их открыть сейчас.\n"
+        "  --list           перечислить последовательные порты системы и можно ли их открыть сейчас\n"
+        "                   (первая строка — названия столбцов, через табуляцию).\n"
         "                   Если портов нет, сообщает об этом (код выхода 2).\n"
         "  -h, --help       показать эту справку.\n"
         "  --version        показать версию.\n"
@@ -211,7 +212,11 @@ ListAnswer listAnswer(const QStringList &listing)
 {
     if (listing.isEmpty())
         return {{}, QStringLiteral("velmora-provision: ") + noDeviceText(), Failure};
-    return {listing, {}, 0};
+    // The columns named for whoever reads the listing; a script skips one line.
+    return {QStringList{QStringLiteral("COM\tУстройство\tОписание\tUSB\tСерийный номер\tСостояние")}
+                + listing,
+            {},
+            0};
 }
 
 QStringList portListing(const PortMap &map)

@@ -46,7 +46,7 @@ QString menuSettingsHelp();
 QStringList portListing();
 QStringList portListing(const PortMap &map);
 
-// What --list prints and its status: the listing on stdout, or, with no port
+// What --list prints and its status: a header and the listing on stdout, or, with no port
 // at all, the window's words for that on stderr and status 2.
 struct ListAnswer
 {

@@ -395,6 +395,8 @@ void TestSave::nothingSentWithoutPort_data()
     QTest::newRow("too short") << "CO" << false << "не выбран";
     QTest::newRow("letter in the fourth place") << "COMx" << false << "не выбран";
     QTest::newRow("no such port") << "COM7" << false << "COM7";
+    // No port can have that number: said so, not "not found".
+    QTest::newRow("COM0") << "COM0" << false << "«COM0» — не имя порта";
     QTest::newRow("held by another program") << "COM1" << true << "COM1";
 }
 

@@ -600,6 +600,9 @@ void TestProvision::messagesInRussian()
     QCOMPARE(linesSent(tracker), QList<QByteArray>{});
     QString rest = QString::fromUtf8(r.err);
     QVERIFY2(rest.contains(named), r.err.constData());
+    // A command line refused is followed by the usage.
+    if (!arguments.contains(QStringLiteral("no/fleet.csv")))
+        QVERIFY2(rest.contains(QStringLiteral("\nЗапуск: velmora-provision")), r.err.constData());
     QStringList allowed = arguments;
     allowed << dir->path() << QStringLiteral("velmora-provision") << QStringLiteral("Quorvel.ini");
     for (const char *option :
@@ -1324,7 +1327,9 @@ void TestProvision::listing()
     const Provision::ListAnswer one = Provision::listAnswer(Provision::portListing(map));
     QCOMPARE(one.status, 0);
     QCOMPARE(one.err, QString());
-    QCOMPARE(one.out, QStringList{QStringLiteral("COM1\t%1\tsimulated\t-\t-\t%1: свободен").arg(link())});
+    QCOMPARE(one.out,
+             (QStringList{QStringLiteral("COM\tУстройство\tОписание\tUSB\tСерийный номер\tСостояние"),
+                          QStringLiteral("COM1\t%1\tsimulated\t-\t-\t%1: свободен").arg(link())}));
 }
 
 void TestProvision::version()
