@@ -19,10 +19,10 @@ private slots:
 
 void TestPortSourceWin::portListedWhileRunning()
 {
-    constexpr int Number = 12;
+    constexpr int Number = 20;  // one the Wine run maps to nothing
     const wchar_t *value = L"\\Device\\VelmoraTestSerial";
     PortWatcher watcher(PortMap::fromSystem(), PortSource::system());
-    QVERIFY2(!watcher.ports().contains(Number), "COM12 is there before the test");
+    QVERIFY2(!watcher.ports().contains(Number), "COM20 is there before the test");
     QSignalSpy looked(&watcher, &PortWatcher::looked);
 
     HKEY key = nullptr;
@@ -35,7 +35,7 @@ void TestPortSourceWin::portListedWhileRunning()
                             DWORD((com.size() + 1) * sizeof(wchar_t))),
              LONG(ERROR_SUCCESS));
     QTRY_VERIFY_WITH_TIMEOUT(watcher.ports().contains(Number), 10000);
-    QCOMPARE(watcher.ports().entry(Number).device, QStringLiteral("COM12"));
+    QCOMPARE(watcher.ports().entry(Number).device, QStringLiteral("COM20"));
     bool added = false;
     for (const QList<QVariant> &signal : std::as_const(looked))
         added = added || signal.at(0).value<QList<int>>().contains(Number);

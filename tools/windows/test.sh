@@ -114,10 +114,11 @@ suite tst_portsource_win
 # files; what it writes there is UTF-8.
 provision=$(pwd)/$tree/velmora-provision.exe
 companion() {  # companion <name> <arguments>...: status in $run/provision/<name>.status
-    local name=$1
+    local name=$1 status=0
     shift
     (cd "$run/provision" && env LC_ALL=ru_RU.UTF-8 timeout 120 wine "$provision" "$@" \
-        >"$name.out" 2>"$name.err"; echo $? >"$name.status")
+        >"$name.out" 2>"$name.err") || status=$?
+    echo "$status" >"$run/provision/$name.status"
 }
 expect() {  # expect <what> <condition>
     if ! eval "$2"; then
@@ -140,19 +141,27 @@ companion missing --log fleet.csv COM10 COM42
 expect "a missing port: status 2" '[ "$(cat "$p/missing.status")" = 2 ]'
 expect "a missing port stops none of the others" 'grep -q "^356938035643810" "$p/missing.out"'
 expect "a missing port has its row" 'grep -q "^[^,]*,COM42,.*port-error" "$p/fleet.csv"'
+# (Waited for by their own numbers: the simulated trackers run in the background too.)
 companion first --log shared.csv COM11 &
+first=$!
 companion second --log shared.csv COM12 &
-wait
+second=$!
+wait "$first" "$second"
 expect "two runs on one log: both configured" '[ "$(cat "$p/first.status")$(cat "$p/second.status")" = 00 ]'
 expect "two runs on one log: one header, two rows" \
     '[ "$(grep -c "^Время" "$p/shared.csv")" = 1 ] && [ "$(grep -c . "$p/shared.csv")" = 3 ]'
 companion watch --watch --log fleet.csv COM14 &
+watching=$!
 for _ in $(seq 100); do grep -q "Ожидание трекера" "$p/watch.err" 2>/dev/null && break; sleep 0.1; done
+# Wine turns SIGINT into the console's Ctrl+C event.
 pkill -INT -f 'velmora-provision.exe --watch' || true
-wait
+wait "$watching"
 expect "Ctrl+C ends a watch with its summary and status 0" \
     '[ "$(cat "$p/watch.status")" = 0 ] && grep -q "Итого: настроено 0, не настроено 0." "$p/watch.err"'
 expect "the password in no output" '! grep -rq TopSecret9 "$p"/*.out "$p"/*.err "$p"/*.csv'
+# The session the companion ran in has no display: the window needs one of its own.
+wineserver -k 2>/dev/null || true
+wineserver -w
 
 # Starts a Windows program in a folder and waits for its window "Velmora";
 # the program is ended after.
