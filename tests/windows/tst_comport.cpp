@@ -7,8 +7,11 @@
 //   VELMORA_NOSERIAL_PORT  a port whose device is no serial line
 //   VELMORA_MISSING_PORT   a port name with no device (under Wine, COM1 to COM9
 //                          always have one, mapped or not)
+//   VELMORA_LATER_PORT     a port (COM1 to COM9) a tracker answers on, taken as
+//                          plugged in after the window started
 #include "app/mainwindow.h"
 #include "link/discovery.h"
+#include "link/portwatcher.h"
 #include "link/serialline.h"
 #include "link/trackerline.h"
 #include "tests/support/messagecatcher.h"
@@ -32,6 +35,7 @@ private slots:
     void portsThatCannotServe();
     void saveJudgesTheAnswer_data();
     void saveJudgesTheAnswer();
+    void portPluggedInWhileRunning();
 
 private:
     static QString port(const char *variable)
@@ -137,6 +141,27 @@ void TestComPort::saveJudgesTheAnswer()
         QTRY_COMPARE_WITH_TIMEOUT(messages.seen.size(), 1, 5000);
         QCOMPARE(messages.seen.at(0).text, MainWindow::ConnectionMessage);
     }
+}
+
+// The window follows the system's ports as they come: one that was not there
+// at the start is listed once the system lists it.
+void TestComPort::portPluggedInWhileRunning()
+{
+    const QString later = port("VELMORA_LATER_PORT");
+    if (later.isEmpty())
+        QSKIP("the harness named no such port");
+    const int n = TrackerLine::portDigit(later);
+    QVERIFY(n > 0);
+    WorkDir dir;
+    MessageCatcher messages;
+    PortMap atStart = PortMap::fromSystem();
+    QVERIFY(atStart.contains(n));
+    atStart.unbind(n);  // as if it were plugged in after the start
+    MainWindow window(atStart);
+    auto *selector = window.findChild<QComboBox *>(QStringLiteral("portSelector"));
+    QCOMPARE(selector->findText(comName(n)), -1);
+    window.followPorts(PortSource::system());
+    QTRY_VERIFY_WITH_TIMEOUT(selector->findText(comName(n)) >= 0, 10000);
 }
 
 QTEST_MAIN(TestComPort)

@@ -3,8 +3,10 @@
 # virtual display, in a fresh Wine prefix inside the tree: the suites that
 # make sense on Windows, with COM1 bound to the simulated tracker on a
 # pseudo-terminal, COM2 to a device that is no serial line, COM3 to one that
-# never answers, COM4 to one that answers no IMEI, COM5 to COM9 to nothing;
-# then the program itself and its installer, with the same ports.
+# never answers, COM4 to one that answers no IMEI, COM8 to the first tracker
+# again, the others of COM5 to COM9 to nothing, COM10 to COM13 to four more
+# trackers for the companion; then the companion, the program itself and its
+# installer, with the same ports, and nothing written into the user's home.
 #   bash tools/windows/test.sh <velmora-simtracker built for this machine>
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -80,13 +82,15 @@ reg COM1 "$(cat "$run/answering.pts")"
 reg COM2 "$run/not-a-serial-line"
 reg COM3 "$(cat "$run/silent.pts")"
 reg COM4 "$(cat "$run/garbling.pts")"
-for n in 5 6 7 8 9 14; do reg "COM$n" ""; done
+for n in 5 6 7 9 14; do reg "COM$n" ""; done
+# COM8 reaches the answering tracker too: the window takes it as plugged in later.
+reg COM8 "$(cat "$run/answering.pts")"
 for n in 10 11 12 13; do reg "COM$n" "$(cat "$run/fleet$n.pts")"; done
 wineserver -k && wineserver -w
 
 export VELMORA_TRACKER_PORT=COM1 VELMORA_TRACKER_IMEI=$imei
 export VELMORA_SILENT_PORT=COM3 VELMORA_GARBLING_PORT=COM4
-export VELMORA_NOSERIAL_PORT=COM2 VELMORA_MISSING_PORT=COM42
+export VELMORA_NOSERIAL_PORT=COM2 VELMORA_MISSING_PORT=COM42 VELMORA_LATER_PORT=COM8
 failed=()
 # QtTest's report goes to a file: a Windows program's standard output does
 # not reach a Unix pipe whole under Wine.
