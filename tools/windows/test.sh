@@ -162,6 +162,29 @@ pkill -INT -f 'velmora-provision.exe --watch' || true
 wait "$watching"
 expect "Ctrl+C ends a watch with its summary and status 0" \
     '[ "$(cat "$p/watch.status")" = 0 ] && grep -q "Итого: настроено 0, не настроено 0." "$p/watch.err"'
+# A watch as Windows removes a port from its list and adds it back (a
+# tracker pulled out and plugged in again): the registry's notification
+# brings both, and the tracker is configured each time it comes.
+wait_for() {  # wait_for <text> <file>: up to 20 s
+    local _
+    for _ in $(seq 200); do grep -q "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
+    return 1
+}
+serialcomm='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
+companion comeandgo --watch --settle 0 --log fleet.csv COM13 &
+coming=$!
+if wait_for "\[1\]" "$p/comeandgo.err"; then
+    value=$(wine reg query "$serialcomm" | tr -d '\r' | awk '$3 == "COM13" { print $1 }')
+    wine reg delete "$serialcomm" /v "$value" /f >/dev/null
+    if wait_for "Трекер отключён" "$p/comeandgo.err"; then
+        wine reg add "$serialcomm" /v "$value" /t REG_SZ /d COM13 /f >/dev/null
+        wait_for "\[2\]" "$p/comeandgo.err" || true
+    fi
+fi
+pkill -INT -f 'velmora-provision.exe --watch --settle 0' || true
+wait "$coming"
+expect "a watch follows a port Windows removes and adds back" \
+    '[ "$(cat "$p/comeandgo.status")" = 0 ] && grep -q "Итого: настроено 2, не настроено 0." "$p/comeandgo.err"'
 expect "the password in no output" '! grep -rq TopSecret9 "$p"/*.out "$p"/*.err "$p"/*.csv'
 # The session the companion ran in has no display: the window needs one of its own.
 wineserver -k 2>/dev/null || true
