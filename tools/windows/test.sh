@@ -31,7 +31,8 @@ home_changes() {
     local place
     for place in .local/share/applications .local/share/desktop-directories .local/share/icons \
         .local/share/mime .config/menus .wine .local/share/wine; do
-        [ -e "$HOME/$place" ] && find "$HOME/$place" -newer "$home_marker" -print 2>/dev/null
+        # Files and links: an entry, an icon, a prefix's contents (not an empty folder).
+        [ -e "$HOME/$place" ] && find "$HOME/$place" -newer "$home_marker" ! -type d -print 2>/dev/null
     done
     return 0
 }
