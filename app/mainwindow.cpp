@@ -237,8 +237,7 @@ void MainWindow::followPorts(const PortSource &source)
             [this](const QList<int> &, const QList<int> &removed) { onPortsLooked(removed); });
     // A device may have come or gone since the map was taken: look once more,
     // when a change would have been looked at. Listing the system's ports
-    // walks udev (about 10 ms here), which must not come before the window's
-    // first frame.
+    // walks udev, which must not come before the window's first frame.
     QTimer::singleShot(source.settleMs.value(0, 0), watcher_, &PortWatcher::look);
 }
 

@@ -22,30 +22,6 @@ class MainWindow;
 // tab order, labels tied to their boxes, names for assistive technology) is
 // app/mainwindow.ui; controls carry their names as object
 // names, so that tests and tools can find them.
-//
-// The original form's names, for comparing with older material:
-//
-//   Form1     MainWindow         Frame1    outerGroup ("Tavrio")
-//   Text4     serverAddressBox   Frame2    serverGroup
-//   Text5     serverPortBox      Frame3    gsmGroup
-//   Text1Num  phone1Box          Frame4    gprsGroup
-//   Text2Num  phone2Box          Frame5    commandsGroup
-//   Text3Num  phone3Box          Frame6    imeiGroup
-//   Text1     apnBox             Label2    serverPortLabel
-//   Text2     loginBox           Label4    phone1Label
-//   Text3     passwordBox        Label5    phone2Label
-//   TextIMEI  imeiBox            Label6    phone3Label
-//   Combo1    portSelector       Label7    apnLabel
-//   Command2  saveButton         Label8    loginLabel
-//   Command3  exitButton         Label9    passwordLabel
-//   Label10   webLink
-//
-//   PortNum   lastPortNumber_    Command2_Click  onSaveClicked
-//   MSComm1, Timer1, TheData     Command3_Click  onExitClicked
-//     the Save (save_, link/     Label10_Click   onWebLinkClicked
-//     trackersave.h): its line,  Combo1_Edited   onPortSelectorEdited
-//     reply window and reply     MSComm1_OnComm, Timer1_Timer
-//                                  showOutcome, from the Save's outcome
 class MainWindow : public QWidget
 {
     Q_OBJECT

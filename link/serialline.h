@@ -61,7 +61,8 @@ public:
     PortStatus open(const QString &device, const LineSettings &settings,
                     const QStringList &lockDirectories = PortLock::systemDirectories());
     bool isOpen() const;
-    // Closes the line; bytes not yet sent are dropped. Harmless when closed.
+    // Closes the line once the bytes not yet sent have left (drained at the
+    // line's settings). Harmless when closed.
     void close();
 
     struct WriteResult

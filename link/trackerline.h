@@ -12,11 +12,12 @@ inline constexpr int ImeiLength = 15;
 inline constexpr int ReplyWindowMs = 500;
 inline constexpr char ImeiPlaceholder[] = "XXXXXXXXXXXXXXX";
 
-// The configuration line goes out in two writes: "!", the three numbers and
-// the APN; then the server address, port, login, password and CR LF.
+// The configuration line in its two halves: "!", the three numbers and the
+// APN, each followed by a comma; then the server address, port, login,
+// password and CR LF. The Save writes the whole line at once.
 QByteArray firstWrite(const TrackerSettings &values);
 QByteArray secondWrite(const TrackerSettings &values);
-// The whole line: both writes.
+// The whole line: both halves.
 QByteArray line(const TrackerSettings &values);
 // One value as the line carries it (the password, to be kept out of what is shown).
 QByteArray sentBytes(const TrackerSettings &values, TrackerSettings::Field value);

@@ -6,8 +6,7 @@
 #include <array>
 
 // The eight values the tracker is configured with, in the order of the
-// settings file and of the configuration line. (Earlier versions called them
-// PhoneNum1 to PhoneNum3, GPRSAPN, IPadres, MyPort, GPRSlogin, GPRSpassword.)
+// settings file and of the configuration line.
 struct TrackerSettings
 {
     QString phone1;
