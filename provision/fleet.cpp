@@ -7,8 +7,9 @@
 
 namespace Provision {
 
-Fleet::Fleet(const QStringList &ports, const QString &newDevicesDir, Batch *batch, QObject *parent)
-    : QObject(parent), ports_(ports), newDevicesDir_(newDevicesDir), batch_(batch)
+Fleet::Fleet(const QStringList &ports, const QString &newDevicesDir, const PortMap &systemPorts, Batch *batch,
+             QObject *parent)
+    : QObject(parent), ports_(ports), newDevicesDir_(newDevicesDir), systemPorts_(systemPorts), batch_(batch)
 {}
 
 Fleet::~Fleet() = default;
@@ -36,9 +37,9 @@ PortWatcher *Fleet::watch(PortWatcher *watcher)
 
 PortWatcher *Fleet::systemWatcher()
 {
-    // As the window does: the map taken now, then only brought up to date.
+    // As the window does: the map taken at the start, then only brought up to date.
     if (!system_)
-        system_ = watch(new PortWatcher(PortMap::fromSystem(), PortSource::system()));
+        system_ = watch(new PortWatcher(systemPorts_, PortSource::system()));
     return system_;
 }
 
@@ -49,7 +50,7 @@ void Fleet::start()
         // once must not end the run under the others.
         for (const QString &port : std::as_const(ports_))
             add(port, nullptr);
-        const PortMap map = PortMap::fromSystem();
+        const PortMap &map = systemPorts_;
         for (const Followed &f : followers_) {
             const QString &port = f.follower->port();
             if (f.comNumber ? map.contains(f.comNumber) : QFileInfo::exists(port))
@@ -99,6 +100,9 @@ void Fleet::start()
     }
     if (named_)
         named_->look();
+    // A device may have come or gone since the map was taken.
+    if (system_)
+        system_->look();
 }
 
 bool Fleet::isNamed(const QString &device) const

@@ -27,7 +27,9 @@ public:
     // newDevicesDir: where new devices are looked for; empty for none. "/dev"
     // takes the system's serial ports; any other directory (/dev/serial/by-id)
     // every entry, its name being what the device shows of itself.
-    Fleet(const QStringList &ports, const QString &newDevicesDir, Batch *batch, QObject *parent = nullptr);
+    // systemPorts: the system's ports as taken at the start (COMn).
+    Fleet(const QStringList &ports, const QString &newDevicesDir, const PortMap &systemPorts, Batch *batch,
+          QObject *parent = nullptr);
     ~Fleet() override;
 
     void start();
@@ -55,6 +57,7 @@ private:
 
     QStringList ports_;
     QString newDevicesDir_;
+    PortMap systemPorts_;
     Batch *batch_;
     std::vector<Followed> followers_;
     PortWatcher *system_ = nullptr;      // COMn, and new devices in /dev

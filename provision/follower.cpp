@@ -47,7 +47,6 @@ void PortFollower::appeared(const PortMap::Entry &device)
     }
     if (state_ != State::Waiting)
         gone();  // replaced without a look in between: the one before went first
-    device_ = device;
     deviceGone_ = false;
     sent_ = 0;
     const QString real = QFileInfo(device.device).canonicalFilePath();

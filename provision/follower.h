@@ -59,7 +59,6 @@ private:
     State state_ = State::Waiting;
     bool stopping_ = false;
     bool deviceGone_ = false;  // the watcher said the device went while it was in hand
-    PortMap::Entry device_;
     std::optional<PortMap::Entry> next_;  // appeared while a Save was in hand: taken after its judgement
     QString opened_;    // what the serial line opens: the real device behind a link
     QString identity_;  // the tracker as Batch::leaveAlone knows it

@@ -235,8 +235,10 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // The system's ports, taken once as the window takes them: the run's COMn.
+    const PortMap ports = PortMap::fromSystem();
     // Two names for one device would have it configured twice at once, or refused half-way.
-    const QString twice = duplicatePorts(options.ports, PortMap::fromSystem());
+    const QString twice = duplicatePorts(options.ports, ports);
     if (!twice.isEmpty()) {
         printErr(QStringLiteral("velmora-provision: %1").arg(twice));
         return Failure;
@@ -264,7 +266,7 @@ int main(int argc, char *argv[])
     batch.settleMs = options.settleMs >= 0 ? options.settleMs : DefaultSettleMs;
     batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
 
-    Fleet fleet(options.ports, options.newDevicesDir, &batch);
+    Fleet fleet(options.ports, options.newDevicesDir, ports, &batch);
     QObject::connect(&signals_, &StopSignals::received, &fleet, &Fleet::stop);
     int status = Failure;
     QObject::connect(&fleet, &Fleet::done, &app, [&status](int s) {

@@ -206,22 +206,10 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     return true;
 }
 
-QStringList portListing() { return portListing(PortMap::fromSystem()); }
-
-ListAnswer listAnswer(const QStringList &listing)
+namespace {
+// The listing of map, with the USB details of the system's ports.
+QStringList listing(const PortMap &map, const QList<PortMap::SystemPort> &system)
 {
-    if (listing.isEmpty())
-        return {{}, QStringLiteral("velmora-provision: ") + noDeviceText(), Failure};
-    // The columns named for whoever reads the listing; a script skips one line.
-    return {QStringList{QStringLiteral("COM\tУстройство\tОписание\tUSB\tСерийный номер\tСостояние")}
-                + listing,
-            {},
-            0};
-}
-
-QStringList portListing(const PortMap &map)
-{
-    const QList<PortMap::SystemPort> system = PortMap::systemPorts();
     QStringList lines;
     // COM numbers as the window gives them; on Windows they may have gaps.
     for (const int n : map.numbers()) {
@@ -243,5 +231,26 @@ QStringList portListing(const PortMap &map)
     }
     return lines;
 }
+}  // namespace
+
+// The system's ports listed once, for the map and for their details.
+QStringList portListing()
+{
+    const QList<PortMap::SystemPort> system = PortMap::systemPorts();
+    return listing(PortMap::fromPorts(system), system);
+}
+
+ListAnswer listAnswer(const QStringList &listing)
+{
+    if (listing.isEmpty())
+        return {{}, QStringLiteral("velmora-provision: ") + noDeviceText(), Failure};
+    // The columns named for whoever reads the listing; a script skips one line.
+    return {QStringList{QStringLiteral("COM\tУстройство\tОписание\tUSB\tСерийный номер\tСостояние")}
+                + listing,
+            {},
+            0};
+}
+
+QStringList portListing(const PortMap &map) { return listing(map, PortMap::systemPorts()); }
 
 }  // namespace Provision
