@@ -15,6 +15,8 @@ void writeLine(std::FILE *stream, const QByteArray &bytes)
 
 void printOut(const QByteArray &line) { writeLine(stdout, line); }
 
+void printOut(const QString &line) { writeLine(stdout, line.toLocal8Bit()); }
+
 void printErr(const QString &line) { writeLine(stderr, line.toLocal8Bit()); }
 
 }  // namespace Provision

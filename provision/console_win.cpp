@@ -30,6 +30,8 @@ void writeLine(DWORD which, const QString &text)
 
 void printOut(const QByteArray &line) { writeLine(STD_OUTPUT_HANDLE, ByteText::decode(line)); }
 
+void printOut(const QString &line) { writeLine(STD_OUTPUT_HANDLE, line); }
+
 void printErr(const QString &line) { writeLine(STD_ERROR_HANDLE, line); }
 
 }  // namespace Provision

@@ -195,7 +195,7 @@ int main(int argc, char *argv[])
         return Failure;
     }
     if (options.help) {
-        printOut(helpText().toLocal8Bit().trimmed());
+        printOut(helpText().trimmed());
         return 0;
     }
     if (options.version) {
@@ -206,7 +206,7 @@ int main(int argc, char *argv[])
         // No port is said on stderr: a script reading the listing gets no line, and the status tells it.
         const ListAnswer answer = listAnswer(portListing());
         for (const QString &line : answer.out)
-            printOut(line.toLocal8Bit());
+            printOut(line);
         if (!answer.err.isEmpty())
             printErr(answer.err);
         return answer.status;
@@ -229,7 +229,7 @@ int main(int argc, char *argv[])
         TrackerSettings shown = values;
         if (!shown.password.isEmpty())
             shown.password = QStringLiteral("***");
-        printOut(ByteText::escaped(TrackerLine::line(shown)).toLocal8Bit());
+        printOut(ByteText::escaped(TrackerLine::line(shown)));
         printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
                                 "журнал не тронут"));
         return 0;

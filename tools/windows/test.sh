@@ -3,8 +3,8 @@
 # virtual display, in a fresh Wine prefix inside the tree: the suites that
 # make sense on Windows, with COM1 bound to the simulated tracker on a
 # pseudo-terminal, COM2 to a device that is no serial line, COM3 to one that
-# never answers, COM4 to one that answers no IMEI, COM8 to the first tracker
-# again, the others of COM5 to COM9 to nothing, COM10 to COM13 to four more
+# never answers, COM4 to one that answers no IMEI, COM8 to another tracker,
+# the others of COM5 to COM9 to nothing, COM10 to COM13 to four more
 # trackers for the companion; then the companion, the program itself and its
 # installer, with the same ports, and nothing written into the user's home.
 #   bash tools/windows/test.sh <velmora-simtracker built for this machine>
@@ -64,6 +64,7 @@ tracker() {
 tracker answering --imei "$imei" >"$run/answering.pts"
 tracker silent --silent >"$run/silent.pts"
 tracker garbling --garbage >"$run/garbling.pts"
+tracker later --imei 356938035643899 >"$run/later.pts"
 # Four more for the companion, on COM10 to COM13.
 for n in 10 11 12 13; do
     tracker "fleet$n" --imei "3569380356438$n" >"$run/fleet$n.pts"
@@ -84,8 +85,8 @@ reg COM2 "$run/not-a-serial-line"
 reg COM3 "$(cat "$run/silent.pts")"
 reg COM4 "$(cat "$run/garbling.pts")"
 for n in 5 6 7 9 14; do reg "COM$n" ""; done
-# COM8 reaches the answering tracker too: the window takes it as plugged in later.
-reg COM8 "$(cat "$run/answering.pts")"
+# COM8, a tracker of its own: the window takes it as plugged in later.
+reg COM8 "$(cat "$run/later.pts")"
 for n in 10 11 12 13; do reg "COM$n" "$(cat "$run/fleet$n.pts")"; done
 wineserver -k && wineserver -w
 
@@ -135,6 +136,15 @@ echo "== velmora-provision.exe under Wine"
 mkdir -p "$run/provision"
 printf '%s\r\n' '+79001234567,2,3,internet,10.0.0.1,5001,mts,TopSecret9' >"$run/provision/Quorvel.ini"
 p=$run/provision
+# Wine starts its serial driver at the first open of a session, which can
+# take longer than an open's deadline: a listing first, in a session kept up
+# until the companion's runs are over, so that the batch's opens are timed
+# against the ports, not against Wine's start.
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
+companion warmup --list
+expect "the port listing readable, in UTF-8" 'grep -q "^COM	Устройство" "$p/warmup.out"'
 companion batch --log fleet.csv COM10 COM11 COM12 COM13
 expect "four trackers configured: status 0" '[ "$(cat "$p/batch.status")" = 0 ]'
 for n in 10 11 12 13; do
