@@ -22,16 +22,10 @@ std::optional<Result> callWithin(std::chrono::milliseconds deadline, std::functi
         std::mutex mutex;
         std::condition_variable done;
         std::optional<Result> result;
-        bool started = false;
         bool abandoned = false;
     };
     auto shared = std::make_shared<Shared>();
-    std::thread worker([shared, call = std::move(call), discard = std::move(discard)] {
-        {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->started = true;
-        }
-        shared->done.notify_one();
+    std::thread([shared, call = std::move(call), discard = std::move(discard)] {
         Result result = call();
         std::unique_lock<std::mutex> lock(shared->mutex);
         if (shared->abandoned) {
@@ -41,14 +35,9 @@ std::optional<Result> callWithin(std::chrono::milliseconds deadline, std::functi
         }
         shared->result = std::move(result);
         shared->done.notify_one();
-    });
+    }).detach();
 
     std::unique_lock<std::mutex> lock(shared->mutex);
-    // Detached only once it runs: MinGW's threads (winpthreads) can free a
-    // thread detached before it has started while it still reads its start
-    // routine's argument, a crash seen when several calls start at once.
-    shared->done.wait(lock, [&shared] { return shared->started; });
-    worker.detach();
     if (!shared->done.wait_for(lock, deadline, [&shared] { return shared->result.has_value(); })) {
         shared->abandoned = true;
         return std::nullopt;
