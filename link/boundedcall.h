@@ -6,13 +6,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+
+#include "link/detachedthread.h"
 
 // Runs a call that may block for good (the open of a device whose driver
 // waits: a Bluetooth serial port without its partner) on a thread of its own,
 // and waits for it at most `deadline`. A call still running then is left to
 // finish alone; whatever it returns after is handed to `discard`, on its own
-// thread, so that nothing it got (a handle) stays open.
+// thread, so that nothing it got (a handle) stays open. A thread that cannot
+// be started counts as a call that did not end in time.
 template <typename Result>
 std::optional<Result> callWithin(std::chrono::milliseconds deadline, std::function<Result()> call,
                                  std::function<void(Result &)> discard)
@@ -25,7 +27,7 @@ std::optional<Result> callWithin(std::chrono::milliseconds deadline, std::functi
         bool abandoned = false;
     };
     auto shared = std::make_shared<Shared>();
-    std::thread([shared, call = std::move(call), discard = std::move(discard)] {
+    const bool started = startDetachedThread([shared, call = std::move(call), discard = std::move(discard)] {
         Result result = call();
         std::unique_lock<std::mutex> lock(shared->mutex);
         if (shared->abandoned) {
@@ -35,7 +37,9 @@ std::optional<Result> callWithin(std::chrono::milliseconds deadline, std::functi
         }
         shared->result = std::move(result);
         shared->done.notify_one();
-    }).detach();
+    });
+    if (!started)
+        return std::nullopt;
 
     std::unique_lock<std::mutex> lock(shared->mutex);
     if (!shared->done.wait_for(lock, deadline, [&shared] { return shared->result.has_value(); })) {

@@ -2,18 +2,38 @@
 
 #include "link/serialline.h"
 
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
 QString comName(int comNumber) { return QStringLiteral("COM") + QString::number(comNumber); }
 
-QList<ProbedPort> discoverPorts(const PortMap &ports)
+QList<ProbedPort> discoverPorts(const PortMap &ports) { return discoverPorts(ports, probeDevice); }
+
+QList<ProbedPort> discoverPorts(const PortMap &ports, const Probe &probe)
 {
     QList<ProbedPort> probed;
-    SerialLine line;
+    std::vector<std::unique_ptr<QThread>> threads;
     for (int n = 1; n <= ProbedPorts; ++n) {
-        if (!ports.contains(n))
-            continue;
-        probed.append({n, line.open(ports.entry(n).device, TrackerLineSettings, ports.lockDirectories())});
-        line.close();
+        if (ports.contains(n))
+            probed.append({n, PortStatus()});
     }
+    // One port alone costs no thread (about a millisecond to start).
+    if (probed.size() == 1) {
+        probed.first().status = probe(ports.entry(probed.first().comNumber).device, ports.lockDirectories());
+        return probed;
+    }
+    // A QThread, not a bare one: the serial line's notifiers need its event dispatcher.
+    for (ProbedPort &port : probed) {
+        threads.push_back(std::unique_ptr<QThread>(QThread::create(
+            [&port, &probe, device = ports.entry(port.comNumber).device, locks = ports.lockDirectories()] {
+                port.status = probe(device, locks);
+            })));
+        threads.back()->start();
+    }
+    for (const auto &thread : threads)
+        thread->wait();
     return probed;
 }
 

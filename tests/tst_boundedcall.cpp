@@ -2,10 +2,12 @@
 // it returns after that is discarded, not leaked (the Windows serial line's
 // open of a port whose driver waits).
 #include "link/boundedcall.h"
+#include "link/discovery.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <future>
 
 using namespace std::chrono_literals;
@@ -17,6 +19,7 @@ class TestBoundedCall : public QObject
 private slots:
     void callInTimeGivesItsResult();
     void blockedCallIsGivenUpAndItsResultDiscarded();
+    void hangingPortsCostOneDeadline();
 };
 
 void TestBoundedCall::callInTimeGivesItsResult()
@@ -52,6 +55,47 @@ void TestBoundedCall::blockedCallIsGivenUpAndItsResultDiscarded()
     release->set_value();
     QCOMPARE(int(discardedValue.wait_for(10s)), int(std::future_status::ready));
     QCOMPARE(discardedValue.get(), 7);
+}
+
+// Start-up probes COM1 to COM9: with every open hanging until its deadline,
+// all of them together take about one deadline, not nine.
+void TestBoundedCall::hangingPortsCostOneDeadline()
+{
+    PortMap ports;
+    for (int n = 1; n <= ProbedPorts; ++n)
+        ports.bind(n, {QStringLiteral("hanging%1").arg(n)});
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    std::atomic<int> discarded{0};
+    const auto hangingOpen = [&](const QString &device, const QStringList &) {
+        const std::optional<int> opened = callWithin<int>(
+            1s,
+            [released] {
+                released.wait();
+                return 1;
+            },
+            [&discarded](int &) { ++discarded; });
+        PortStatus status;
+        status.kind = opened ? PortStatus::Kind::Free : PortStatus::Kind::Refused;
+        status.device = device;
+        return status;
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    const QList<ProbedPort> probed = discoverPorts(ports, hangingOpen);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(probed.size(), ProbedPorts);
+    for (int i = 0; i < probed.size(); ++i) {
+        QCOMPARE(probed.at(i).comNumber, i + 1);
+        QCOMPARE(probed.at(i).status.kind, PortStatus::Kind::Refused);
+        QCOMPARE(probed.at(i).status.device, QStringLiteral("hanging%1").arg(i + 1));
+    }
+    // One after another they would take nine seconds; a loaded machine gets room.
+    QVERIFY2(elapsed >= 900 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+
+    release->set_value();
+    QTRY_COMPARE_WITH_TIMEOUT(discarded.load(), ProbedPorts, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestBoundedCall)
