@@ -58,7 +58,7 @@ void rewrite(QLineEdit *box, const QString &text)
 }  // namespace
 
 MainWindow::MainWindow(const PortMap &ports, QWidget *parent)
-    : QWidget(parent), ports_(ports), ui_(std::make_unique<Ui::MainWindow>())
+    : QWidget(parent), ports_(ports), save_(ports.lockDirectories()), ui_(std::make_unique<Ui::MainWindow>())
 {
     buildWindow();
     bindEditingRules();
@@ -366,7 +366,7 @@ void MainWindow::showOutcome(const SaveOutcome &outcome)
                      .arg(comName(port))
                      .arg(outcome.bytesSent)
                      .arg(outcome.bytesTotal)
-                     .arg(outcome.failure));
+                     .arg(outcome.failure.words()));
         }
         break;
     case SaveOutcome::Kind::Configured:

@@ -73,6 +73,6 @@ QString noPortReport(const QList<ProbedPort> &probed)
 
 PortStatus probeDevice(const QString &device, const QStringList &lockDirectories)
 {
-    SerialLine line;
-    return line.open(device, TrackerLineSettings, lockDirectories);
+    SerialLine line(lockDirectories);
+    return line.open(device, TrackerLineSettings);
 }

@@ -1,7 +1,5 @@
 #include "link/portstatus.h"
 
-#include "settings/systemerror.h"
-
 #include <QFileInfo>
 
 QString PortStatus::describe() const
@@ -11,9 +9,7 @@ QString PortStatus::describe() const
 
 QString PortStatus::words() const
 {
-    // The reason comes in the system's words: the common ones in Russian, like the rest of the line.
-    const QString because =
-        reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(SystemError::fromSystemText(reason));
+    const QString because = fault.isNone() ? QString() : QStringLiteral(" (%1)").arg(fault.words());
     switch (kind) {
     case Kind::Free:
         return QStringLiteral("свободен");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/linefault.h"
+
 #include <QString>
 
 // Why a serial device can or cannot be opened now.
@@ -9,7 +11,7 @@ struct PortStatus
     Kind kind = Kind::Free;
     QString device;  // the path or system name
     QString holder;  // InUse: who holds it where known, e.g. "minicom (PID 1234)"; empty when unknown
-    QString reason;  // the system's own words
+    LineFault fault;  // Refused: why
 
     // One short line in Russian for the operator, naming the device and, where
     // there is one, what to do about it. The window and the companion program

@@ -2,14 +2,16 @@
 // in serialline_<platform>.cpp.
 #include "link/serialline.h"
 
+#include <QStringList>
+
 QString LineSettings::describe() const
 {
     const char parityLetter = parity == Parity::None ? 'N' : parity == Parity::Even ? 'E' : 'O';
     return QStringLiteral("%1 %2%3%4, %5")
         .arg(baud)
-        .arg(dataBits)
+        .arg(int(dataBits))
         .arg(QLatin1Char(parityLetter))
-        .arg(stopBits)
+        .arg(int(stopBits))
         .arg(raw ? QStringLiteral("без преобразования байтов") : QStringLiteral("с преобразованием байтов"));
 }
 
@@ -21,23 +23,22 @@ QString LineSettings::differences(const LineSettings &wanted, const LineSettings
                                : QStringLiteral("скорость не %1 бод").arg(wanted.baud));
     }
     if (found.dataBits != wanted.dataBits)
-        out << QStringLiteral("%1 бит данных вместо %2").arg(found.dataBits).arg(wanted.dataBits);
+        out << QStringLiteral("%1 бит данных вместо %2").arg(int(found.dataBits)).arg(int(wanted.dataBits));
     if (found.parity != wanted.parity)
         out << (found.parity == Parity::None ? QStringLiteral("без контроля чётности")
                                              : QStringLiteral("с контролем чётности"));
     if (found.stopBits != wanted.stopBits)
-        out << QStringLiteral("стоповых бит %1 вместо %2").arg(found.stopBits).arg(wanted.stopBits);
+        out << QStringLiteral("стоповых бит %1 вместо %2").arg(int(found.stopBits)).arg(int(wanted.stopBits));
     if (found.raw != wanted.raw)
         out << (found.raw ? QStringLiteral("без преобразования байтов")
                           : QStringLiteral("система преобразует байты (эхо, CR и LF)"));
     return out.join(QStringLiteral(", "));
 }
 
-PortStatus SerialLine::open(const QString &device, const LineSettings &settings,
-                            const QStringList &lockDirectories)
+PortStatus SerialLine::open(const QString &device, const LineSettings &settings)
 {
     close();
-    PortStatus status = openDevice(device, settings, lockDirectories);
+    PortStatus status = openDevice(device, settings);
     status.device = device;
     if (status.kind != PortStatus::Kind::Free)
         return status;
@@ -45,13 +46,18 @@ PortStatus SerialLine::open(const QString &device, const LineSettings &settings,
     // A driver may take the settings without a word and keep others (a
     // converter that knows no 115200, a pseudo-terminal of an emulator): what
     // counts is what the device has now.
-    QString error;
-    const std::optional<LineSettings> found = currentSettings(&error);
-    const QString differs = found ? LineSettings::differences(settings, *found) : error;
-    if (!differs.isEmpty()) {
+    LineFault unread;
+    const std::optional<LineSettings> found = currentSettings(&unread);
+    if (!found || *found != settings) {
         close();
         status.kind = PortStatus::Kind::Refused;
-        status.reason = differs;
+        if (found) {
+            status.fault.kind = LineFault::Kind::SettingsKept;
+            status.fault.wanted = settings;
+            status.fault.found = *found;
+        } else {
+            status.fault = unread;
+        }
         return status;
     }
     ++openCount_;
@@ -61,6 +67,6 @@ PortStatus SerialLine::open(const QString &device, const LineSettings &settings,
 SerialLine::WriteResult SerialLine::write(const QByteArray &bytes, int msecs)
 {
     if (!isOpen())
-        return {false, 0, QStringLiteral("порт закрыт")};
+        return {false, 0, LineFault::of(LineFault::Kind::Closed)};
     return writeDevice(bytes, msecs);
 }

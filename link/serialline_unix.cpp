@@ -1,28 +1,32 @@
-// The serial line on Unix: QSerialPort for the open, the device's own termios
-// read back, writes straight to the descriptor.
+// The serial line on Unix, on its descriptor alone: opened without blocking,
+// termios applied and read back, a socket notifier for what arrives, and the
+// writes, the drain and the close on the same descriptor. Nothing else owns
+// it, so nothing puts other settings back or reads behind the line's back.
+//
+// Other programs' claims are honoured, and ours made known, the ways they
+// look: lock files (read in every lock directory, ours made in the first
+// that can be written), flock(2) on the device, and the terminal's exclusive
+// mode.
 #include "link/serialline.h"
 
-#include "settings/systemerror.h"
-
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QSerialPort>
+#include <QLockFile>
+#include <QSocketNotifier>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-QString systemError(int errnum, SystemError::When when = SystemError::When::WhileOpen)
-{
-    return SystemError::describe(errnum, when);
-}
+using When = SystemError::When;
 
 qint32 baudOf(speed_t speed)
 {
@@ -50,142 +54,247 @@ qint32 baudOf(speed_t speed)
     }
 }
 
+speed_t speedOf(qint32 baud)
+{
+    for (const speed_t speed : {B1200, B2400, B4800, B9600, B19200, B38400, B57600, B115200, B230400}) {
+        if (baudOf(speed) == baud)
+            return speed;
+    }
+    return B0;
+}
+
+// Raw: no echo, no translation of CR and LF, no flow control, every byte as
+// it came; framed as asked.
+bool applySettings(int fd, const LineSettings &settings)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return false;
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    switch (settings.dataBits) {
+    case LineSettings::DataBits::Five:
+        t.c_cflag |= CS5;
+        break;
+    case LineSettings::DataBits::Six:
+        t.c_cflag |= CS6;
+        break;
+    case LineSettings::DataBits::Seven:
+        t.c_cflag |= CS7;
+        break;
+    case LineSettings::DataBits::Eight:
+        t.c_cflag |= CS8;
+        break;
+    }
+    if (settings.parity != LineSettings::Parity::None)
+        t.c_cflag |= PARENB | (settings.parity == LineSettings::Parity::Odd ? PARODD : 0);
+    if (settings.stopBits == LineSettings::StopBits::Two)
+        t.c_cflag |= CSTOPB;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    // A read with nothing there says EAGAIN (VMIN 0 would say 0 bytes, which
+    // is how a hung-up device's end of file reads).
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    const speed_t speed = speedOf(settings.baud);
+    if (speed == B0) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::cfsetispeed(&t, speed) == 0 && ::cfsetospeed(&t, speed) == 0 && ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// The lock file others look for: LCK.. and the device's name, of the device
+// a link leads to, as minicom and Qt programs name it.
+QString ownLockName(const QString &device)
+{
+    const QString target = QFileInfo(device).canonicalFilePath();
+    QString name = target.isEmpty() ? device : target;
+    name = name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : QFileInfo(name).fileName();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("LCK..") + name;
+}
+
 }  // namespace
 
 struct SerialLine::Device
 {
-    QSerialPort port;
+    int fd = -1;
+    QSocketNotifier *readable = nullptr;  // a child of the line
+    std::unique_ptr<QLockFile> lockFile;
+    QByteArray received;
 };
 
-SerialLine::SerialLine(QObject *parent) : QObject(parent), device_(std::make_unique<Device>())
+QString LineFault::systemWords(long code, SystemError::When when)
 {
-    connect(&device_->port, &QSerialPort::readyRead, this, &SerialLine::received);
-    connect(&device_->port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        QSerialPort &port = device_->port;
-        // A wait that ran out is the waiter's business, not the port's.
-        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port.isOpen())
-            return;
-        // A device that went away (a pulled USB adapter, a closed pseudo-terminal)
-        // raises errors without end while it stays open: close it. The close is
-        // queued because QSerialPort reports errors from inside its own handlers.
-        const QString reason =
-            error == QSerialPort::ResourceError
-                ? QStringLiteral("устройство отключено или не отвечает")
-                : QStringLiteral("ошибка порта (%1)").arg(SystemError::fromSystemText(port.errorString()));
-        const quint64 failedOpen = openCount_;
-        QMetaObject::invokeMethod(
-            this,
-            [this, failedOpen, reason] {
-                if (!device_->port.isOpen() || openCount_ != failedOpen)
-                    return;
-                device_->port.close();
-                emit failed(reason);
-            },
-            Qt::QueuedConnection);
-    });
+    return SystemError::describe(int(code), when);
 }
 
-SerialLine::~SerialLine()
+SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
+    : QObject(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
 {
-    // Closed here, while this object can still take the port's signals.
-    close();
 }
 
-bool SerialLine::isOpen() const { return device_->port.isOpen(); }
+SerialLine::~SerialLine() { close(); }
+
+bool SerialLine::isOpen() const { return device_->fd >= 0; }
 
 void SerialLine::close()
 {
-    if (!device_->port.isOpen())
+    Device &d = *device_;
+    if (d.fd < 0)
         return;
-    // Qt 6 puts back on close the settings it found at open, at once, and
-    // offers no way to keep ours: whatever of the line is still on its way
-    // would go out at the other speed. Let it leave first.
     drainOutput();
-    device_->port.close();
+    // Later: close() may run inside the notifier's own signal.
+    d.readable->setEnabled(false);
+    d.readable->deleteLater();
+    d.readable = nullptr;
+    ::ioctl(d.fd, TIOCNXCL);  // the exclusive mode outlives the descriptor
+    ::close(d.fd);  // the flock goes with it
+    d.fd = -1;
+    d.lockFile.reset();  // removes our lock file
+    d.received.clear();
 }
 
-QByteArray SerialLine::readAll() { return device_->port.isOpen() ? device_->port.readAll() : QByteArray(); }
+QByteArray SerialLine::readAll() { return std::exchange(device_->received, QByteArray()); }
 
-PortStatus SerialLine::openDevice(const QString &device, const LineSettings &settings,
-                                  const QStringList &lockDirectories)
+PortStatus SerialLine::openDevice(const QString &device, const LineSettings &settings)
 {
-    QSerialPort &port = device_->port;
-    // QSerialPort applies these on open, with its raw mode; open() reads them back.
-    port.setBaudRate(settings.baud);
-    port.setDataBits(QSerialPort::DataBits(settings.dataBits));
-    port.setParity(settings.parity == LineSettings::Parity::None   ? QSerialPort::NoParity
-                   : settings.parity == LineSettings::Parity::Even ? QSerialPort::EvenParity
-                                                                   : QSerialPort::OddParity);
-    port.setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-
+    Device &d = *device_;
     PortStatus status;
     if (!QFileInfo::exists(device)) {
         status.kind = PortStatus::Kind::Missing;
-        status.reason = systemError(ENOENT, SystemError::When::Opening);
+        status.fault = LineFault::system(ENOENT, When::Opening);
         return status;
     }
-    // QSerialPort's own lock (a QLockFile) takes a lock file of another format,
-    // or one older than 30 s, for stale and replaces it: look first, and clear
-    // the locks of processes that ended. A lock on the device itself is seen by
-    // the flock after opening; /proc/locks, which would name its holder
-    // beforehand, costs milliseconds to read and is only read when there is a
-    // holder to name.
-    if (const std::optional<QString> holder = PortLock::removeDeadLocks(device, lockDirectories)) {
+    // Lock files of processes that ended are cleared first, so that they
+    // hold nothing; a live one means the device is taken. A lock on the
+    // device itself is seen by the flock after opening; /proc/locks, which
+    // would name its holder beforehand, costs milliseconds to read and is
+    // only read when there is a holder to name.
+    if (const std::optional<QString> holder = PortLock::removeDeadLocks(device, lockDirectories_)) {
         status.kind = PortStatus::Kind::InUse;
         status.holder = *holder;
         return status;
     }
-    port.setPortName(device);
-    if (!port.open(QIODevice::ReadWrite)) {
-        status.reason = port.errorString();
-        switch (port.error()) {
-        case QSerialPort::DeviceNotFoundError:
+    const auto inUse = [&device, &status] {
+        status.kind = PortStatus::Kind::InUse;
+        status.holder = PortLock::flockHolder(device).value_or(QString());
+        return status;
+    };
+
+    // Not blocking: a modem line's carrier is not waited for.
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        status.fault = LineFault::system(error, When::Opening);
+        switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
             status.kind = PortStatus::Kind::Missing;
             break;
-        case QSerialPort::PermissionError:
-            // Also what QSerialPort says when its own lock or the terminal's
-            // exclusive mode stops it: only a refused access is a permission matter.
-            if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0) {
-                status.kind = PortStatus::Kind::NoPermission;
-                status.reason = systemError(errno, SystemError::When::Opening);
-                break;
-            }
-            status.kind = PortStatus::Kind::InUse;
-            status.holder = PortLock::flockHolder(device).value_or(QString());
+        case EACCES:
+        case EPERM:
+            status.kind = PortStatus::Kind::NoPermission;
             break;
-        case QSerialPort::OpenError:
-            status.kind = PortStatus::Kind::InUse;
-            status.holder = PortLock::flockHolder(device).value_or(QString());
-            break;
+        case EBUSY:  // another program's exclusive mode
+            return inUse();
         default:
             status.kind = PortStatus::Kind::Refused;
             break;
         }
         return status;
     }
-    // Programs that lock the device itself (picocom) see us, and we them.
-    if (::flock(int(port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        port.close();
-        status.kind = PortStatus::Kind::InUse;
-        status.holder = PortLock::flockHolder(device).value_or(QString());
+    const auto fail = [fd, &status](PortStatus::Kind kind, int error) {
+        ::close(fd);
+        status.kind = kind;
+        status.fault = LineFault::system(error, When::Opening);
         return status;
+    };
+    if (!::isatty(fd))
+        return fail(PortStatus::Kind::Refused, ENOTTY);
+    // Programs that lock the device itself (picocom) see us, and we them.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return fail(PortStatus::Kind::Refused, errno);
+        ::close(fd);
+        return inUse();
     }
-    port.clearError();  // an error of an earlier attempt is not this open's
-    // A fresh open starts with nothing received.
-    port.clear(QSerialPort::Input);  // the system's queue too (tcflush)
+    // Programs that look for lock files see ours. A directory that cannot be
+    // written is passed over; with none at all, the flock alone says it.
+    std::unique_ptr<QLockFile> lockFile;
+    for (const QString &dir : lockDirectories_) {
+        const QFileInfo info(dir);
+        if (!info.isDir() || !info.isWritable())
+            continue;
+        lockFile = std::make_unique<QLockFile>(QDir(dir).filePath(ownLockName(device)));
+        lockFile->setStaleLockTime(0);  // only a lock whose process ended is stale
+        if (!lockFile->tryLock(0)) {
+            if (lockFile->error() == QLockFile::LockFailedError) {
+                ::close(fd);
+                status.kind = PortStatus::Kind::InUse;
+                status.holder = PortLock::lockFileHolder(device, lockDirectories_).value_or(QString());
+                return status;
+            }
+            lockFile.reset();
+            continue;
+        }
+        break;
+    }
+    // Others who open it after us are refused (root is not).
+    ::ioctl(fd, TIOCEXCL);
+    if (!applySettings(fd, settings))
+        return fail(PortStatus::Kind::Refused, errno);
+    // A fresh open starts with nothing received, the system's queue included.
+    ::tcflush(fd, TCIFLUSH);
+
+    d.fd = fd;
+    d.lockFile = std::move(lockFile);
+    d.received.clear();
+    d.readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    const quint64 thisOpen = openCount_ + 1;
+    connect(d.readable, &QSocketNotifier::activated, this, [this, thisOpen] {
+        Device &dev = *device_;
+        if (dev.fd < 0 || openCount_ != thisOpen)
+            return;
+        bool arrived = false;
+        for (;;) {
+            char buffer[4096];
+            const ssize_t n = ::read(dev.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                dev.received.append(buffer, qsizetype(n));
+                arrived = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            // End of file (a hung-up terminal) or an error: the device went
+            // away or broke. Close the line, say so once.
+            const int error = n < 0 ? errno : 0;
+            const LineFault fault = error == 0 || error == EIO || error == ENXIO || error == ENODEV
+                                            || error == EBADF
+                                        ? LineFault::of(LineFault::Kind::NoResponse)
+                                        : LineFault::of(LineFault::Kind::PortError, error);
+            close();
+            emit failed(fault);
+            return;
+        }
+        if (arrived)
+            emit received();
+    });
     return status;
 }
 
-std::optional<LineSettings> SerialLine::currentSettings(QString *error) const
+std::optional<LineSettings> SerialLine::currentSettings(LineFault *error) const
 {
-    const QSerialPort &port = device_->port;
     termios t{};
-    if (!port.isOpen() || ::tcgetattr(int(port.handle()), &t) != 0) {
+    if (!isOpen() || ::tcgetattr(device_->fd, &t) != 0) {
         if (error)
-            *error = port.isOpen()
-                         ? QStringLiteral("параметры линии не читаются (%1)").arg(systemError(errno))
-                         : QStringLiteral("порт закрыт");
+            *error = isOpen() ? LineFault::of(LineFault::Kind::SettingsUnread, errno)
+                              : LineFault::of(LineFault::Kind::Closed);
         return std::nullopt;
     }
     LineSettings s;
@@ -195,22 +304,22 @@ std::optional<LineSettings> SerialLine::currentSettings(QString *error) const
     s.baud = (in == out || ::cfgetispeed(&t) == B0) ? out : 0;
     switch (t.c_cflag & CSIZE) {
     case CS5:
-        s.dataBits = 5;
+        s.dataBits = LineSettings::DataBits::Five;
         break;
     case CS6:
-        s.dataBits = 6;
+        s.dataBits = LineSettings::DataBits::Six;
         break;
     case CS7:
-        s.dataBits = 7;
+        s.dataBits = LineSettings::DataBits::Seven;
         break;
     default:
-        s.dataBits = 8;
+        s.dataBits = LineSettings::DataBits::Eight;
         break;
     }
     s.parity = !(t.c_cflag & PARENB)  ? LineSettings::Parity::None
                : (t.c_cflag & PARODD) ? LineSettings::Parity::Odd
                                       : LineSettings::Parity::Even;
-    s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    s.stopBits = (t.c_cflag & CSTOPB) ? LineSettings::StopBits::Two : LineSettings::StopBits::One;
     // Whatever would change a byte on its way, stop the line on a byte, or
     // hold it back for a whole line.
     s.raw = !(t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN)) && !(t.c_oflag & OPOST)
@@ -221,12 +330,11 @@ std::optional<LineSettings> SerialLine::currentSettings(QString *error) const
 
 SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int msecs)
 {
-    // Written here rather than through QSerialPort, which takes a full system
-    // buffer (EAGAIN) for a failed write and gives the port up. Only the
-    // writing side is waited on: what arrives meanwhile stays with the system
-    // and is announced from the event loop as usual.
+    // A full system buffer is waited out, up to msecs. Only the writing side
+    // is waited on: what arrives meanwhile stays with the system and is
+    // announced from the event loop as usual.
     WriteResult result;
-    const int fd = int(device_->port.handle());
+    const int fd = device_->fd;
     const QDeadlineTimer deadline(msecs, Qt::PreciseTimer);
     while (result.sent < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + result.sent, size_t(bytes.size() - result.sent));
@@ -238,21 +346,21 @@ SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int mse
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             // The device is gone or broken.
-            result.failure = systemError(errno);
+            result.failure = LineFault::system(errno, When::WhileOpen);
             return result;
         }
         if (deadline.hasExpired()) {
-            result.failure = QStringLiteral("устройство не приняло остальное за %1 мс").arg(msecs);
+            result.failure = LineFault::after(LineFault::Kind::NotTaken, msecs);
             return result;
         }
         pollfd ready{fd, POLLOUT, 0};
         const int polled = ::poll(&ready, 1, int(qBound(qint64(1), deadline.remainingTime(), qint64(100))));
         if (polled < 0 && errno != EINTR) {
-            result.failure = systemError(errno);
+            result.failure = LineFault::system(errno, When::WhileOpen);
             return result;
         }
         if (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            result.failure = QStringLiteral("устройство отключено");
+            result.failure = LineFault::of(LineFault::Kind::Unplugged);
             return result;
         }
     }
@@ -265,7 +373,7 @@ void SerialLine::drainOutput()
     // tcdrain() alone could wait for ever on a device that takes nothing
     // more; the queue is watched instead, for at most the time a full system
     // buffer takes at the tracker's speed, and tcdrain() is left the last bytes.
-    const int fd = int(device_->port.handle());
+    const int fd = device_->fd;
     const QDeadlineTimer deadline(1000, Qt::PreciseTimer);
     int queued = 0;
     while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired()) {

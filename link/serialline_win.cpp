@@ -30,11 +30,6 @@ namespace {
 constexpr std::chrono::milliseconds OpenDeadline{1000};
 constexpr int PollMs = 5;
 
-QString systemError(DWORD code, SystemError::When when = SystemError::When::WhileOpen)
-{
-    return SystemError::describeWindows(code, when);
-}
-
 bool setTimeouts(HANDLE handle, DWORD writeMs)
 {
     // Reads return at once with what has arrived; a write waits at most writeMs.
@@ -50,11 +45,11 @@ DWORD configure(HANDLE handle, const LineSettings &settings)
     if (!GetCommState(handle, &dcb))
         return GetLastError();
     dcb.BaudRate = DWORD(settings.baud);
-    dcb.ByteSize = BYTE(settings.dataBits);
+    dcb.ByteSize = BYTE(int(settings.dataBits));
     dcb.Parity = settings.parity == LineSettings::Parity::None   ? NOPARITY
                  : settings.parity == LineSettings::Parity::Even ? EVENPARITY
                                                                  : ODDPARITY;
-    dcb.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.StopBits = settings.stopBits == LineSettings::StopBits::Two ? TWOSTOPBITS : ONESTOPBIT;
     // Bytes pass as they are: no flow control, no byte dropped or replaced.
     dcb.fBinary = TRUE;
     dcb.fParity = settings.parity != LineSettings::Parity::None;
@@ -93,7 +88,14 @@ struct SerialLine::Device
     QTimer poll;
 };
 
-SerialLine::SerialLine(QObject *parent) : QObject(parent), device_(std::make_unique<Device>())
+QString LineFault::systemWords(long code, SystemError::When when)
+{
+    return SystemError::describeWindows(static_cast<unsigned long>(code), when);
+}
+
+// Windows has no lock files: a COM port opens for one program at a time.
+SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
+    : QObject(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
 {
     device_->poll.setInterval(PollMs);
     device_->poll.setTimerType(Qt::PreciseTimer);
@@ -105,12 +107,12 @@ SerialLine::SerialLine(QObject *parent) : QObject(parent), device_(std::make_uni
             DWORD n = 0;
             if (!ReadFile(d.handle, buffer, sizeof buffer, &n, nullptr)) {
                 // A device that went away (a pulled USB adapter): close it, say so once.
-                const QString reason = systemError(GetLastError());
+                const LineFault fault = LineFault::system(long(GetLastError()), SystemError::When::WhileOpen);
                 d.poll.stop();
                 CloseHandle(d.handle);
                 d.handle = INVALID_HANDLE_VALUE;
                 d.received.clear();
-                emit failed(reason);
+                emit failed(fault);
                 return;
             }
             if (n == 0)
@@ -140,7 +142,7 @@ void SerialLine::close()
 
 QByteArray SerialLine::readAll() { return std::exchange(device_->received, QByteArray()); }
 
-PortStatus SerialLine::openDevice(const QString &device, const LineSettings &settings, const QStringList &)
+PortStatus SerialLine::openDevice(const QString &device, const LineSettings &settings)
 {
     PortStatus status;
     // "COM10" and above are reachable only through the device namespace; it does for all.
@@ -169,13 +171,12 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
         });
     if (!opened) {
         status.kind = PortStatus::Kind::Refused;
-        status.reason = QStringLiteral("устройство не открылось за %1 с")
-                            .arg(std::chrono::duration_cast<std::chrono::seconds>(OpenDeadline).count());
+        status.fault = LineFault::after(LineFault::Kind::OpenTimedOut, int(OpenDeadline.count()));
         return status;
     }
     if (opened->handle == INVALID_HANDLE_VALUE) {
         const DWORD error = opened->error;
-        status.reason = systemError(error, SystemError::When::Opening);
+        status.fault = LineFault::system(long(error), SystemError::When::Opening);
         if (opened->created)
             status.kind = PortStatus::Kind::Refused;  // the settings were not taken
         else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -194,24 +195,23 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
     return status;
 }
 
-std::optional<LineSettings> SerialLine::currentSettings(QString *error) const
+std::optional<LineSettings> SerialLine::currentSettings(LineFault *error) const
 {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!isOpen() || !GetCommState(device_->handle, &dcb)) {
         if (error)
-            *error = isOpen()
-                         ? QStringLiteral("параметры линии не читаются (%1)").arg(systemError(GetLastError()))
-                         : QStringLiteral("порт закрыт");
+            *error = isOpen() ? LineFault::of(LineFault::Kind::SettingsUnread, long(GetLastError()))
+                              : LineFault::of(LineFault::Kind::Closed);
         return std::nullopt;
     }
     LineSettings s;
     s.baud = qint32(dcb.BaudRate);
-    s.dataBits = dcb.ByteSize;
+    s.dataBits = LineSettings::DataBits(dcb.ByteSize);  // compared as it is, whatever it is
     s.parity = dcb.Parity == NOPARITY     ? LineSettings::Parity::None
                : dcb.Parity == EVENPARITY ? LineSettings::Parity::Even
                                           : LineSettings::Parity::Odd;
-    s.stopBits = dcb.StopBits == TWOSTOPBITS ? 2 : 1;
+    s.stopBits = dcb.StopBits == TWOSTOPBITS ? LineSettings::StopBits::Two : LineSettings::StopBits::One;
     // A COM port has no line discipline; what would change or hold back a
     // byte is the flow control and the replacement of bytes.
     s.raw = dcb.fBinary && !dcb.fOutX && !dcb.fInX && !dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow
@@ -227,7 +227,7 @@ SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int mse
     WriteResult result;
     const HANDLE handle = device_->handle;
     if (!setTimeouts(handle, DWORD(qMax(msecs, 1)))) {
-        result.failure = systemError(GetLastError());
+        result.failure = LineFault::system(long(GetLastError()), SystemError::When::WhileOpen);
         return result;
     }
     const QDeadlineTimer deadline(msecs, Qt::PreciseTimer);
@@ -237,11 +237,11 @@ SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int mse
                                   &n, nullptr);
         result.sent += n;
         if (!ok) {
-            result.failure = systemError(GetLastError());
+            result.failure = LineFault::system(long(GetLastError()), SystemError::When::WhileOpen);
             break;
         }
         if (result.sent < bytes.size() && (n == 0 || deadline.hasExpired())) {
-            result.failure = QStringLiteral("устройство не приняло остальное за %1 мс").arg(msecs);
+            result.failure = LineFault::after(LineFault::Kind::NotTaken, msecs);
             break;
         }
     }

@@ -2,7 +2,8 @@
 
 #include "link/trackerline.h"
 
-TrackerSave::TrackerSave(QObject *parent) : QObject(parent)
+TrackerSave::TrackerSave(const QStringList &lockDirectories, QObject *parent)
+    : QObject(parent), line_(lockDirectories)
 {
     qRegisterMetaType<SaveOutcome>();
     replyWindow_.setSingleShot(true);  // one Save, one judgement
@@ -34,18 +35,17 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
         fail(missing);
         return;
     }
-    start(ports.entry(comNumber).device, values, ports.lockDirectories());
+    start(ports.entry(comNumber).device, values);
 }
 
-void TrackerSave::start(const QString &device, const TrackerSettings &values,
-                        const QStringList &lockDirectories)
+void TrackerSave::start(const QString &device, const TrackerSettings &values)
 {
     cancel();
     ++started_;
     const QByteArray line = TrackerLine::line(values);
     SaveOutcome outcome;
     outcome.bytesTotal = line.size();
-    outcome.status = line_.open(device, TrackerLineSettings, lockDirectories);
+    outcome.status = line_.open(device, TrackerLineSettings);
     if (outcome.status.kind != PortStatus::Kind::Free) {
         fail(outcome);
         return;

@@ -22,7 +22,7 @@ struct SaveOutcome
     Kind kind = Kind::PortFailed;
     QByteArray reply;   // every byte received in the reply window (at most TrackerSave::ReplyCap)
     PortStatus status;  // PortFailed: what the open found; Free when it opened and the line failed
-    QString failure;    // PortFailed: why, in the operator's language
+    LineFault failure;  // PortFailed with the port open: why the line did not go whole
     qint64 bytesSent = 0;
     qint64 bytesTotal = 0;
 
@@ -39,7 +39,9 @@ class TrackerSave : public QObject
     Q_OBJECT
 
 public:
-    explicit TrackerSave(QObject *parent = nullptr);
+    // Lock files are looked for, and made, in lockDirectories.
+    explicit TrackerSave(const QStringList &lockDirectories = PortLock::systemDirectories(),
+                         QObject *parent = nullptr);
     ~TrackerSave() override;
 
     // Starts a Save on a device, or on COMn of a port map (a number the map
@@ -47,8 +49,7 @@ public:
     // once, before start() returns, when the port cannot be opened or the line
     // not written whole (the port is closed again); otherwise when the reply
     // window ends. A Save already running is cancelled first.
-    void start(const QString &device, const TrackerSettings &values,
-               const QStringList &lockDirectories = PortLock::systemDirectories());
+    void start(const QString &device, const TrackerSettings &values);
     void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
 
     // The reply window is running.

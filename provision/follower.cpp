@@ -1,11 +1,8 @@
 #include "follower.h"
 
 #include "link/portwatcher.h"
-#include "settings/systemerror.h"
 
 #include <QFileInfo>
-
-#include <cerrno>
 
 namespace Provision {
 
@@ -88,7 +85,6 @@ void PortFollower::missing()
     SaveOutcome save;
     save.status.kind = PortStatus::Kind::Missing;
     save.status.device = port_;
-    save.status.reason = SystemError::describe(ENOENT);
     state_ = State::Configuring;
     judge({port_, port_, save, QDateTime::currentDateTime()});
 }

@@ -2,7 +2,6 @@
 
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
-#include "settings/systemerror.h"
 
 #include <QList>
 
@@ -84,7 +83,7 @@ QString logResult(const Attempt &attempt, const QByteArray &secret)
     // The words stderr gives for the port, without its name (the row has its own column).
     const QString why = save.status.kind != PortStatus::Kind::Free
                             ? save.status.words()
-                            : SystemError::fromSystemText(save.failure);
+                            : save.failure.words();
     return why.isEmpty() ? QStringLiteral("port-error") : QStringLiteral("port-error: ") + why;
 }
 
@@ -107,8 +106,7 @@ QString reason(const Attempt &attempt, const QByteArray &secret)
     case SaveOutcome::Kind::PortFailed:
         break;
     }
-    // The serial layer's own words are the system's: the common ones in Russian.
-    const QString failed = SystemError::fromSystemText(save.failure);
+    const QString failed = save.failure.words();
     QString text = save.status.kind != PortStatus::Kind::Free ? save.status.describe() : failed;
     if (text.isEmpty())
         text = failed;

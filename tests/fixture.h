@@ -13,5 +13,4 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSerialPort>
 #include <QTimer>

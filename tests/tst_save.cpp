@@ -405,9 +405,9 @@ void TestSave::nothingSentWithoutPort()
     QFETCH(QString, selectorText);
     QFETCH(bool, hold);
     QFETCH(QString, says);
-    QSerialPort holder(tracker->devicePath());
+    SerialLine holder({bench->lockDir()});
     if (hold)
-        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QCOMPARE(holder.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     selector()->setEditText(selectorText);
     QSignalSpy sent(form.get(), &MainWindow::lineSent);
     save();

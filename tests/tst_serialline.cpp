@@ -7,9 +7,11 @@
 #include "link/trackerline.h"
 #include "link/trackersave.h"
 
-#include <QSerialPort>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <termios.h>
 
@@ -75,8 +77,8 @@ void TestSerialLine::sendsAndReceives()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    SerialLine line;
-    const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings, {bench.lockDir()});
+    SerialLine line({bench.lockDir()});
+    const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings);
     QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
     QVERIFY(line.isOpen());
 
@@ -84,7 +86,7 @@ void TestSerialLine::sendsAndReceives()
     QByteArray received;
     connect(&line, &SerialLine::received, this, [&] { received += line.readAll(); });
     const SerialLine::WriteResult written = line.write("!a,b\r\n", 5000);
-    QVERIFY2(written.ok, qPrintable(written.failure));
+    QVERIFY2(written.ok, qPrintable(written.failure.words()));
     QCOMPARE(written.sent, 6);
     QVERIFY(lines.wait(5000));
     QCOMPARE(lines.at(0).at(0).toByteArray(), QByteArray("!a,b\r\n"));
@@ -131,8 +133,8 @@ void TestSerialLine::settingsAppliedOnEveryOpen()
 
     // The test's own opens stay out of the way: two opens in a row, the first closed.
     for (int open = 0; open < 2; ++open) {
-        SerialLine line;
-        const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings, {bench.lockDir()});
+        SerialLine line({bench.lockDir()});
+        const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings);
         QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
         const std::optional<LineSettings> read = line.currentSettings();
         QVERIFY(read);
@@ -150,12 +152,14 @@ void TestSerialLine::settingsAppliedOnEveryOpen()
 void TestSerialLine::differences_data()
 {
     using P = LineSettings::Parity;
+    using D = LineSettings::DataBits;
+    using S = LineSettings::StopBits;
     QTest::addColumn<LineSettings>("found");
     QTest::addColumn<QString>("said");  // empty: none
     QTest::newRow("the same") << LineSettings{} << QString();
-    QTest::newRow("9600") << LineSettings{9600, 8, P::None, 1, true} << "скорость 9600 бод вместо 115200";
-    QTest::newRow("a speed without a number") << LineSettings{0, 8, P::None, 1, true} << "скорость не 115200 бод";
-    QTest::newRow("7E2, not raw") << LineSettings{115200, 7, P::Even, 2, false}
+    QTest::newRow("9600") << LineSettings{9600, D::Eight, P::None, S::One, true} << "скорость 9600 бод вместо 115200";
+    QTest::newRow("a speed without a number") << LineSettings{0, D::Eight, P::None, S::One, true} << "скорость не 115200 бод";
+    QTest::newRow("7E2, not raw") << LineSettings{115200, D::Seven, P::Even, S::Two, false}
                                   << "7 бит данных вместо 8, с контролем чётности, стоповых бит 2 вместо 1, "
                                      "система преобразует байты (эхо, CR и LF)";
 }
@@ -184,18 +188,18 @@ void TestSerialLine::openFails()
     SimTracker *tracker = bench.add(2);
     QVERIFY(tracker);
     QString device = tracker->devicePath();
-    QSerialPort other;
+    // Another holder of the device, with its flock and its lock file.
+    SerialLine other({bench.lockDir()});
     if (how == "gone") {
         tracker->vanish();
     } else if (how == "held") {
-        other.setPortName(tracker->devicePath());
-        QVERIFY(other.open(QIODevice::ReadWrite));
+        QCOMPARE(other.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     } else if (how == "file") {
         device = bench.dir.filePath(QStringLiteral("plain"));
         writeFile(device, "not a terminal");
     }
-    SerialLine line;
-    const PortStatus status = line.open(device, TrackerLineSettings, {bench.lockDir()});
+    SerialLine line({bench.lockDir()});
+    const PortStatus status = line.open(device, TrackerLineSettings);
     QCOMPARE(int(status.kind), kind);
     QCOMPARE(status.device, device);
     QVERIFY(!line.isOpen());
@@ -203,7 +207,7 @@ void TestSerialLine::openFails()
     // Nothing stays recorded: once the cause has gone, the next open succeeds.
     if (how == "held") {
         other.close();
-        QCOMPARE(line.open(device, TrackerLineSettings, {bench.lockDir()}).kind, PortStatus::Kind::Free);
+        QCOMPARE(line.open(device, TrackerLineSettings).kind, PortStatus::Kind::Free);
         QVERIFY(line.isOpen());
     }
 }
@@ -216,7 +220,7 @@ void TestSerialLine::closedLineDoesNoHarm()
     const SerialLine::WriteResult written = line.write("x", 1000);
     QVERIFY(!written.ok);  // nothing is sent on a closed line
     QCOMPARE(written.sent, 0);
-    QVERIFY(!written.failure.isEmpty());
+    QCOMPARE(written.failure.kind, LineFault::Kind::Closed);
     QVERIFY(!line.currentSettings());
 }
 
@@ -225,15 +229,15 @@ void TestSerialLine::vanishedDeviceClosesTheLine()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    SerialLine line;
-    QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings, {bench.lockDir()}).kind, PortStatus::Kind::Free);
+    SerialLine line({bench.lockDir()});
+    QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     int notifications = 0;
     connect(&line, &SerialLine::received, this, [&] { ++notifications; line.readAll(); });
     QSignalSpy failed(&line, &SerialLine::failed);
     tracker->vanish();
     QVERIFY(failed.wait(5000));
     QVERIFY(!line.isOpen());
-    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+    QCOMPARE(failed.at(0).at(0).value<LineFault>().kind, LineFault::Kind::NoResponse);
     // Nothing more comes from a closed line, however many events are handled.
     QCoreApplication::processEvents();
     QCOMPARE(notifications, 0);
@@ -372,8 +376,8 @@ void TestSerialLine::openPortIsLockedAgainstOthers()
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    SerialLine line;
-    QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings, {bench.lockDir()}).kind, PortStatus::Kind::Free);
+    SerialLine line({bench.lockDir()});
+    QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     QCOMPARE(childTakesLock(), 1);
     line.close();
     QCOMPARE(childTakesLock(), 0);
@@ -474,20 +478,35 @@ void TestSerialLine::describe_data()
     QTest::addColumn<PortStatus>("status");
     QTest::addColumn<QString>("text");
     QTest::newRow("free") << PortStatus{K::Free, "/dev/ttyUSB0", {}, {}} << "/dev/ttyUSB0: свободен";
-    QTest::newRow("missing") << PortStatus{K::Missing, "/dev/ttyUSB0", {}, "No such file or directory"}
+    QTest::newRow("missing") << PortStatus{K::Missing, "/dev/ttyUSB0", {}, LineFault::system(ENOENT, SystemError::When::Opening)}
                              << "/dev/ttyUSB0: устройство не найдено";
     QTest::newRow("no permission: names the fix")
-        << PortStatus{K::NoPermission, "/dev/ttyUSB0", {}, "Permission denied"}
+        << PortStatus{K::NoPermission, "/dev/ttyUSB0", {}, LineFault::system(EACCES, SystemError::When::Opening)}
         << "/dev/ttyUSB0: нет прав доступа. Выполните «sudo adduser $USER dialout» и войдите в систему заново";
     QTest::newRow("in use, holder known") << PortStatus{K::InUse, "/dev/ttyS0", "minicom (PID 1234)", {}}
                                           << "/dev/ttyS0: занят другой программой: minicom (PID 1234)";
     QTest::newRow("in use, holder unknown") << PortStatus{K::InUse, "/dev/ttyS0", {}, {}}
                                             << "/dev/ttyS0: занят другой программой";
-    QTest::newRow("line parameters refused") << PortStatus{K::Refused, "/dev/ttyS1", {}, "Unsupported operation"}
-                                             << "/dev/ttyS1: не принимает параметры линии (Unsupported operation)";
-    // The system's words come in Russian, like the rest of the line.
-    QTest::newRow("refused, system words") << PortStatus{K::Refused, "/dev/ttyS1", {}, "Input/output error"}
-                                           << "/dev/ttyS1: не принимает параметры линии (ошибка ввода-вывода)";
+    QTest::newRow("line parameters refused")
+        << PortStatus{K::Refused, "/dev/ttyS1", {}, LineFault::system(EINVAL, SystemError::When::Opening)}
+        << "/dev/ttyS1: не принимает параметры линии (недопустимый параметр)";
+    // The system's code is worded in Russian, like the rest of the line.
+    QTest::newRow("refused, system words")
+        << PortStatus{K::Refused, "/dev/ttyS1", {}, LineFault::system(EIO, SystemError::When::Opening)}
+        << "/dev/ttyS1: не принимает параметры линии (ошибка ввода-вывода)";
+    QTest::newRow("refused, an error number without words of its own")
+        << PortStatus{K::Refused, "/dev/ttyS1", {}, LineFault::system(EPROTO, SystemError::When::Opening)}
+        << QStringLiteral("/dev/ttyS1: не принимает параметры линии (системная ошибка %1 (%2))")
+               .arg(EPROTO)
+               .arg(QString::fromLocal8Bit(std::strerror(EPROTO)));
+    QTest::newRow("refused, other settings kept")
+        << PortStatus{K::Refused, "/dev/ttyS1", {}, [] {
+                          LineFault f;
+                          f.kind = LineFault::Kind::SettingsKept;
+                          f.found.baud = 9600;
+                          return f;
+                      }()}
+        << "/dev/ttyS1: не принимает параметры линии (скорость 9600 бод вместо 115200)";
     QTest::newRow("refused, no words") << PortStatus{K::Refused, "/dev/ttyS1", {}, {}}
                                        << "/dev/ttyS1: не принимает параметры линии";
 }
@@ -512,7 +531,7 @@ void TestSerialLine::noPermissionOutsideDialout()
     const QFileInfo info(device);
     QVERIFY(info.group() != QLatin1String("dialout"));
     const QString text =
-        PortStatus{PortStatus::Kind::NoPermission, device, {}, "Permission denied"}.describe();
+        PortStatus{PortStatus::Kind::NoPermission, device, {}, LineFault::system(EACCES, SystemError::When::Opening)}.describe();
     QVERIFY2(
         text.startsWith(QStringLiteral("%1: нет прав доступа. Устройство принадлежит %2:%3 с правами 0600")
                             .arg(device, info.owner(), info.group())),
@@ -534,7 +553,7 @@ void TestSerialLine::noPortReport_data()
         << QList<ProbedPort>{{1, {K::Free, "/dev/ttyS0", {}, {}}}, {2, {K::Free, "/dev/ttyS1", {}, {}}}}
         << "COM-порт не выбран: выберите порт от COM1 до COM9 в списке. Ничего не отправлено.";
     QTest::newRow("all skipped")
-        << QList<ProbedPort>{{1, {K::NoPermission, "/dev/ttyUSB0", {}, "Permission denied"}},
+        << QList<ProbedPort>{{1, {K::NoPermission, "/dev/ttyUSB0", {}, LineFault::system(EACCES, SystemError::When::Opening)}},
                              {3, {K::InUse, "/dev/ttyS0", "picocom (PID 77)", {}}}}
         << "COM-порт не выбран. Не открылись:\n"
            "COM1 — /dev/ttyUSB0: нет прав доступа. Выполните «sudo adduser $USER dialout» и войдите в систему заново\n"

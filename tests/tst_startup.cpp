@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSerialPort>
 
 // Start-up: settings into the working values and the boxes, then port discovery.
 class TestStartup : public QObject
@@ -154,10 +153,10 @@ void TestStartup::discovery()
     Bench bench;
     for (int n : present)
         QVERIFY(bench.add(n));
-    std::vector<std::unique_ptr<QSerialPort>> holders;
+    std::vector<std::unique_ptr<SerialLine>> holders;
     for (int n : held) {
-        holders.push_back(std::make_unique<QSerialPort>(bench.at(n)->devicePath()));
-        QVERIFY(holders.back()->open(QIODevice::ReadWrite));
+        holders.push_back(std::make_unique<SerialLine>(QStringList{bench.lockDir()}));
+        QCOMPARE(holders.back()->open(bench.at(n)->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     }
 
     MainWindow form(bench.ports);

@@ -68,7 +68,7 @@ void TestComPort::lineAt115200_8N1()
     QSignalSpy received(&line, &SerialLine::received);
     TrackerSettings values;
     const SerialLine::WriteResult written = line.write(TrackerLine::line(values), 2000);
-    QVERIFY2(written.ok, qPrintable(written.failure));
+    QVERIFY2(written.ok, qPrintable(written.failure.words()));
     QByteArray reply;
     QTRY_VERIFY_WITH_TIMEOUT((reply += line.readAll()).size() >= imei.size(), 5000);
     QCOMPARE(reply, imei);
