@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "tests/support/linesettings.h"
+#include "simtracker/linesettings.h"
 
 class QSocketNotifier;
 
