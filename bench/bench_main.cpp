@@ -10,7 +10,7 @@
 #include "app/mainwindow.h"
 #include "link/discovery.h"
 #include "settings/settingsfile.h"
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

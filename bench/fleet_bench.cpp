@@ -7,7 +7,7 @@
 // (default 5). The trackers are served from this process's event loop while
 // the program runs; each run is checked to have printed N IMEIs and ended 0.
 #include "bench/stats.h"
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

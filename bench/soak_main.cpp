@@ -9,7 +9,7 @@
 #include "app/mainwindow.h"
 #include "bench/procstatus.h"
 #include "tests/support/messagecatcher.h"
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

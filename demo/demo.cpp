@@ -1,11 +1,15 @@
 #include "demo/demo.h"
 
+#include "settings/systemerror.h"
+
 std::unique_ptr<Demo> Demo::create(QTextStream &out, QString *error)
 {
     std::unique_ptr<Demo> demo(new Demo(out));
     SimTracker &tracker = demo->tracker_;
-    if (!tracker.openPty(error))
+    if (!tracker.openPty()) {
+        *error = SystemError::describe(tracker.failure());
         return nullptr;
+    }
     QObject::connect(&tracker, &SimTracker::lineReceived, [&out](const QByteArray &line) {
         out << "tracker received: " << QString::fromLocal8Bit(line.trimmed()) << Qt::endl;
     });

@@ -2,7 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "link/portmap.h"
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include <QTextStream>
 

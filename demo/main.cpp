@@ -3,7 +3,6 @@
 #include "app/commandline.h"
 #include "app/display.h"
 #include "demo/demo.h"
-#include "settings/systemerror.h"
 
 #include <QApplication>
 
@@ -62,7 +61,7 @@ int main(int argc, char *argv[])
     const std::unique_ptr<Demo> demo = Demo::create(out, &error);
     if (!demo) {
         QTextStream(stderr) << program << QStringLiteral(": не удалось создать имитатор трекера: ")
-                            << SystemError::fromSystemText(error) << Qt::endl;
+                            << error << Qt::endl;
         return 1;
     }
     demo->window().show();

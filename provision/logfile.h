@@ -7,7 +7,8 @@
 // FIFO or a device would hang or swallow rows); several programs may append
 // to it, each row under the file's exclusive lock; a row goes in whole or is
 // taken back, and is on disk before the next. Errors come in the operator's
-// words (logfile_<platform>.cpp).
+// words. The file is opened and written through RegularFile; the lock is
+// the platform's (logfile_<platform>.cpp).
 class LogFile
 {
 public:
@@ -34,6 +35,9 @@ public:
     bool append(const QByteArray &bytes, qint64 before, QString *error);
 
 private:
+    // Puts a new file's name on disk, so that it survives a power cut as well as its rows.
+    static void keepName(const QString &path);
+
     static constexpr qintptr Closed = -1;
     qintptr handle_ = Closed;  // a descriptor, or a Windows handle
 };

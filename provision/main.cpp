@@ -125,7 +125,7 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     const SettingsFile::ReadResult read = SettingsFile::read(file);
     if (!read.error.isEmpty()) {
         printErr(QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено")
-                     .arg(path, SystemError::fromSystemText(read.error)));
+                     .arg(path, read.error));
         return false;
     }
     // The window shows what it read before anyone presses Save; here nobody

@@ -5,8 +5,8 @@
 
 // Replacing the settings file in one step, so that a reader, or a start after
 // a crash, finds the old content or the new, never a part of either. One
-// implementation per platform, chosen by CMake: replacefile_posix.cpp, and
-// replacefile_qt.cpp (QSaveFile) elsewhere.
+// implementation per platform, chosen by CMake: replacefile_posix.cpp and
+// replacefile_win.cpp.
 namespace ReplaceFile {
 
 enum class Result {

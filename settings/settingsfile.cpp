@@ -2,22 +2,14 @@
 
 #include "settings/bytetext.h"
 #include "settings/codepage.h"
+#include "settings/regularfile.h"
 #include "settings/replacefile.h"
-#include "settings/systemerror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace SettingsFile {
 
@@ -159,77 +151,56 @@ QString displayName(const QString &path)
 
 namespace {
 
-#ifdef Q_OS_UNIX
-QString systemError(int code) { return SystemError::describe(code); }
+using RegularFile::Failure;
+using RegularFile::Kind;
 
-// Why a file of this kind is neither read nor written; empty for a regular file.
-QString notRegular(mode_t mode)
+// Why the file is neither read nor written: what stands at its name, or the system's code in words.
+QString words(const Failure &failure)
 {
-    if (S_ISREG(mode))
-        return {};
-    if (S_ISDIR(mode))
+    switch (failure.kind) {
+    case Kind::Regular:
+        return RegularFile::describe(failure.code);
+    case Kind::Directory:
         return QStringLiteral("это каталог, а не файл");
-    if (S_ISFIFO(mode))
+    case Kind::Fifo:
         return QStringLiteral("это именованный канал (FIFO), а не файл");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
+    case Kind::Device:
         return QStringLiteral("это устройство, а не файл");
-    if (S_ISSOCK(mode))
+    case Kind::Socket:
         return QStringLiteral("это сокет, а не файл");
+    case Kind::Other:
+        break;
+    }
     return QStringLiteral("это не обычный файл");
 }
-#endif
 
 QString tooLarge()
 {
     return QStringLiteral("файл больше %1 КиБ: это не файл настроек").arg(ReadLimit / 1024);
 }
 
-// Opens a regular file without blocking on anything else of that name.
-bool openRegular(QFile &file, QIODevice::OpenMode mode, QString *error)
+// A regular file opened without blocking on anything else of that name
+// (RegularFile), closed when it goes.
+class OpenFile
 {
-#ifdef Q_OS_UNIX
-    // stat first: opening a FIFO would block, and opening a serial device
-    // raises its control lines.
-    const QByteArray name = QFile::encodeName(file.fileName());
-    struct stat st;
-    if (::stat(name.constData(), &st) != 0) {
-        *error = systemError(errno);
-        return false;
+public:
+    OpenFile(const QString &path, RegularFile::Mode mode, QString *error)
+        : handle_(RegularFile::open(path, mode, &failure_))
+    {
+        if (handle_ == RegularFile::Closed)
+            *error = words(failure_);
     }
-    if (const QString why = notRegular(st.st_mode); !why.isEmpty()) {
-        *error = why;
-        return false;
-    }
-    const int flags = (mode & QIODevice::WriteOnly) ? O_RDWR : O_RDONLY;
-    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = systemError(errno);
-        return false;
-    }
-    // It may have been swapped since the stat.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = notRegular(st.st_mode);
-        ::close(fd);
-        return false;
-    }
-    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        *error = SystemError::fromSystemText(file.errorString());
-        ::close(fd);
-        return false;
-    }
-    return true;
-#else
-    if (QFileInfo(file.fileName()).isDir()) {
-        *error = QStringLiteral("это каталог, а не файл");
-        return false;
-    }
-    if (!file.open(mode)) {
-        *error = SystemError::fromSystemText(file.errorString());
-        return false;
-    }
-    return true;
-#endif
-}
+    ~OpenFile() { RegularFile::close(handle_); }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+
+    bool isOpen() const { return handle_ != RegularFile::Closed; }
+    RegularFile::Handle handle() const { return handle_; }
+
+private:
+    Failure failure_;
+    RegularFile::Handle handle_;
+};
 
 // The file a write goes to: a link's target, so that the link stays.
 QString writeTarget(const QString &path)
@@ -253,35 +224,28 @@ QString writeTarget(const QString &path)
 // overwritten, and a write that fails all the same puts the old bytes back.
 bool rewriteInPlace(const QString &target, const QByteArray &line, QString *error)
 {
-    QFile file(target);
-    if (!openRegular(file, QIODevice::ReadWrite, error))
+    const OpenFile file(target, RegularFile::Mode::ReadWrite, error);
+    if (!file.isOpen())
         return false;
-    const QByteArray old = file.read(ReadLimit);  // what can be put back should the write fail
-#ifdef Q_OS_UNIX
-    if (line.size() > old.size()) {
-        const int rc = ::posix_fallocate(file.handle(), 0, line.size());
-        if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
-            *error = systemError(rc);
-            return false;
-        }
-    }
-#endif
-    auto putBack = [&] {
-        file.unsetError();
-        if (file.seek(0) && file.write(old) == old.size() && file.flush())
-            file.resize(old.size());
-    };
-    if (!file.seek(0) || file.write(line) != line.size() || !file.flush() || !file.resize(line.size())) {
-        *error = SystemError::fromSystemText(file.errorString());
-        putBack();
+    Failure failure;
+    QByteArray old;  // what can be put back should the write fail
+    if (!RegularFile::read(file.handle(), 0, ReadLimit, &old, &failure)
+        || (line.size() > old.size() && !RegularFile::reserve(file.handle(), line.size(), &failure))) {
+        *error = words(failure);
         return false;
     }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0) {
-        *error = systemError(errno);
+    if (!RegularFile::writeAt(file.handle(), 0, line, &failure)
+        || !RegularFile::truncate(file.handle(), line.size(), &failure)) {
+        *error = words(failure);
+        Failure ignored;
+        if (RegularFile::writeAt(file.handle(), 0, old, &ignored))
+            RegularFile::truncate(file.handle(), old.size(), &ignored);
         return false;
     }
-#endif
+    if (!RegularFile::sync(file.handle(), &failure)) {
+        *error = words(failure);
+        return false;
+    }
     return true;
 }
 
@@ -294,14 +258,14 @@ ReadResult read(const QString &path)
     // A write killed before its end may have left its temporary file, the
     // password in it: the start after removes it.
     ReplaceFile::removeLeftover(writeTarget(path));
-    QFile file(path);
-    if (!openRegular(file, QIODevice::ReadOnly, &result.error))
+    const OpenFile file(path, RegularFile::Mode::Read, &result.error);
+    if (!file.isOpen())
         return result;
     // One byte past the limit tells a file that is too large, whatever its
     // size claims (a file can grow while it is read).
-    const QByteArray content = file.read(ReadLimit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = SystemError::fromSystemText(file.errorString());
+    QByteArray content;
+    if (Failure failure; !RegularFile::read(file.handle(), 0, ReadLimit + 1, &content, &failure)) {
+        result.error = words(failure);
         return result;
     }
     if (content.size() > ReadLimit) {
@@ -352,21 +316,11 @@ bool write(const TrackerSettings &settings, QString *error, const QString &path)
         line = *inCodePage;
 
     bool exists = false;
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
-        if (const QString why = notRegular(st.st_mode); !why.isEmpty())
-            return fail(why);
-        exists = true;
-    } else if (errno != ENOENT) {
-        return fail(systemError(errno));
-    }
-#else
-    const QFileInfo targetInfo(target);
-    exists = targetInfo.exists();
-    if (exists && !targetInfo.isFile())
-        return fail(QStringLiteral("это не обычный файл"));
-#endif
+    Kind kind = Kind::Regular;
+    if (Failure failure; !RegularFile::lookAt(target, &exists, &kind, &failure))
+        return fail(words(failure));
+    if (exists && kind != Kind::Regular)
+        return fail(words(Failure{kind, 0}));
 
     switch (ReplaceFile::replace(target, line, &reason)) {
     case ReplaceFile::Result::Replaced:

@@ -3,7 +3,7 @@
 // with --device), prints the path the program should open, prints each
 // configuration line it receives and answers an IMEI.
 #include "settings/bytetext.h"
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // line (Unix only). Qt Core and the serial layer, no window.
 
 #include "link/portmap.h"
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include <QDir>
 #include <QTemporaryDir>

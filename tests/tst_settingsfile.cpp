@@ -217,13 +217,15 @@ void TestSettingsFile::roundTrip()
 void TestSettingsFile::unreadableFileGivesDefaults_data()
 {
     QTest::addColumn<bool>("directory");
-    QTest::newRow("a directory of that name") << true;
-    QTest::newRow("no permission to read") << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a directory of that name") << true << "это каталог, а не файл";
+    QTest::newRow("no permission to read") << false << "нет прав доступа";
 }
 
 void TestSettingsFile::unreadableFileGivesDefaults()
 {
     QFETCH(bool, directory);
+    QFETCH(QString, reason);
     WorkDir dir;
     if (directory) {
         QVERIFY(QDir(dir.path()).mkdir("Quorvel.ini"));
@@ -235,7 +237,7 @@ void TestSettingsFile::unreadableFileGivesDefaults()
     }
     QVERIFY(SettingsFile::exists());
     const SettingsFile::ReadResult read = SettingsFile::read();
-    QVERIFY(!read.error.isEmpty());
+    QCOMPARE(read.error, reason);
     QCOMPARE(read.settings, TrackerSettings::defaults());
 }
 
@@ -273,7 +275,7 @@ void TestSettingsFile::missingFileIsNotCreatedByReading()
     WorkDir dir;
     QVERIFY(!SettingsFile::exists());
     const SettingsFile::ReadResult read = SettingsFile::read();
-    QVERIFY(!read.error.isEmpty());
+    QCOMPARE(read.error, QStringLiteral("нет такого файла или каталога"));
     QCOMPARE(read.settings, TrackerSettings::defaults());
     QVERIFY(!QFile::exists(dir.file("Quorvel.ini")));
 }
@@ -418,11 +420,13 @@ void TestSettingsFile::failedFinalFlushKeepsPreviousFile()
 void TestSettingsFile::onlyRegularFilesAreReadOrWritten_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("link to a FIFO") << "link-fifo";
-    QTest::newRow("link to a device node") << "link-device";
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("socket") << "socket";
+    QTest::addColumn<QString>("reason");  // for the read and the write alike
+    const QString fifo = QStringLiteral("это именованный канал (FIFO), а не файл");
+    QTest::newRow("FIFO") << "fifo" << fifo;
+    QTest::newRow("link to a FIFO") << "link-fifo" << fifo;
+    QTest::newRow("link to a device node") << "link-device" << "это устройство, а не файл";
+    QTest::newRow("directory") << "directory" << "это каталог, а не файл";
+    QTest::newRow("socket") << "socket" << "это сокет, а не файл";
 }
 
 // Nothing of another kind is opened, replaced or waited on: reading gives the
@@ -430,6 +434,7 @@ void TestSettingsFile::onlyRegularFilesAreReadOrWritten_data()
 void TestSettingsFile::onlyRegularFilesAreReadOrWritten()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     WorkDir dir;
     const QByteArray file = QFile::encodeName(dir.file("Quorvel.ini"));
     const QByteArray other = QFile::encodeName(dir.file("other"));
@@ -477,7 +482,7 @@ void TestSettingsFile::onlyRegularFilesAreReadOrWritten()
         QFAIL("reading blocked");
     }
     reader.join();
-    QVERIFY(!read.error.isEmpty());
+    QCOMPARE(read.error, reason);
     QCOMPARE(read.settings, TrackerSettings::defaults());
 
     QString error;
@@ -494,7 +499,7 @@ void TestSettingsFile::onlyRegularFilesAreReadOrWritten()
     }
     writer.join();
     QVERIFY(!written);
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, reason);
     struct stat st;
     QCOMPARE(lstat(target, &st), 0);
     QCOMPARE(st.st_mode & S_IFMT, expected);

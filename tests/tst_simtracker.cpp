@@ -1,4 +1,4 @@
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 // against a simulated tracker on COM1, so that the picture shows an IMEI.
 // Runs headless: QT_QPA_PLATFORM=offscreen velmora-screenshot out.png
 #include "app/mainwindow.h"
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -163,14 +163,16 @@ void TestFleetLog::appendsToWhatIsThere()
 void TestFleetLog::refusesWhatIsNoFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("directory") << "dir";
-    QTest::newRow("FIFO without a reader") << "fifo";
-    QTest::newRow("missing directory") << "missing";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("directory") << "dir" << "это каталог";
+    QTest::newRow("FIFO without a reader") << "fifo" << "это не обычный файл";
+    QTest::newRow("missing directory") << "missing" << "нет такого файла или каталога";
 }
 
 void TestFleetLog::refusesWhatIsNoFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("fleet.csv"));
     if (kind == QLatin1String("dir"))
@@ -182,7 +184,7 @@ void TestFleetLog::refusesWhatIsNoFile()
     FleetLog log;
     QString error;
     QVERIFY(!log.open(path, &error));  // and does not hang on the FIFO
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, reason);
     QVERIFY(!log.isOpen());
 }
 

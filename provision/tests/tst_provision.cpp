@@ -1,6 +1,6 @@
 #include "ports.h"
 #include "report.h"
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include "link/discovery.h"
 #include "options.h"

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "tests/support/linesettings.h"
+#include "simtracker/linesettings.h"
 
 class QSocketNotifier;
 
@@ -74,6 +74,8 @@ public:
     // pseudo-terminal number to another process.
     bool linkAs(const QString &path, QString *error = nullptr);
     bool isOpen() const { return fd_ >= 0; }
+    // The error number of the last open or link that failed, for callers that word it themselves.
+    int failure() const { return failure_; }
 
     void setOptions(const Options &options) { options_ = options; }
     const Options &options() const { return options_; }
@@ -121,6 +123,8 @@ signals:
 
 private:
     bool serve(int fd, const QString &devicePath, QString *error);
+    // Keeps errno as failure() and, when asked, the system's words in error.
+    void failed(QString *error);
     void onReadable();
     void readAvailable();
     void noOneConnected();
@@ -131,6 +135,7 @@ private:
     Options options_;
     QString devicePath_;
     int fd_ = -1;  // the end the tracker reads and writes
+    int failure_ = 0;
     int epollFd_ =
         -1;  // watches fd_ edge-triggered: a pseudo-terminal nobody has open reports hang-up without end
     bool ownPty_ = false;

@@ -1,7 +1,7 @@
 // termios2 (TCGETS2) reports any speed as a number, which <termios.h> cannot;
 // <asm/termbits.h> defines a struct termios of its own, so it stays in this
 // file and <termios.h> stays out.
-#include "tests/support/linesettings.h"
+#include "simtracker/linesettings.h"
 
 #include <asm/termbits.h>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tests/support/simtracker.h"
+#include "simtracker/simtracker.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -23,8 +23,6 @@ bool makeRaw(int fd)
     cfsetospeed(&t, B115200);
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
-
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 constexpr quint32 TrackerBaud = 115200;
 
@@ -75,8 +73,7 @@ bool SimTracker::openPty(QString *error)
 {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        if (error)
-            *error = systemError();
+        failed(error);
         return false;
     }
     const QString path = QString::fromLocal8Bit(ttyname(slave));
@@ -92,12 +89,18 @@ bool SimTracker::openPty(QString *error)
     return serve(master, path, error);
 }
 
+void SimTracker::failed(QString *error)
+{
+    failure_ = errno;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(failure_));
+}
+
 bool SimTracker::openDevice(const QString &path, QString *error)
 {
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 || !makeRaw(fd)) {
-        if (error)
-            *error = systemError();
+        failed(error);
         if (fd >= 0)
             ::close(fd);
         return false;
@@ -117,8 +120,7 @@ bool SimTracker::serve(int fd, const QString &devicePath, QString *error)
     epoll_event event{};
     event.events = EPOLLIN | EPOLLET;
     if (epollFd_ < 0 || epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd_, &event) != 0) {
-        if (error)
-            *error = systemError();
+        failed(error);
         closeFds();
         return false;
     }
@@ -132,8 +134,7 @@ bool SimTracker::linkAs(const QString &path, QString *error)
     const QByteArray link = path.toLocal8Bit();
     ::unlink(link.constData());
     if (::symlink(devicePath_.toLocal8Bit().constData(), link.constData()) != 0) {
-        if (error)
-            *error = systemError();
+        failed(error);
         return false;
     }
     linkPath_ = path;

@@ -1,0 +1,78 @@
+#include "logfile.h"
+
+#include "settings/regularfile.h"
+
+namespace {
+
+using SystemError::When;
+
+QString described(const RegularFile::Failure &failure, When when = When::WhileOpen)
+{
+    if (failure.kind == RegularFile::Kind::Regular)
+        return RegularFile::describe(failure.code, when);
+    return failure.kind == RegularFile::Kind::Directory ? QStringLiteral("это каталог")
+                                                        : QStringLiteral("это не обычный файл");
+}
+
+}  // namespace
+
+void LogFile::close()
+{
+    RegularFile::close(handle_);
+    handle_ = Closed;
+}
+
+bool LogFile::open(const QString &path, QString *error)
+{
+    // Read as well as append: the start of the file tells its dialect, the
+    // last byte whether it ends its line.
+    RegularFile::Failure failure;
+    bool created = false;
+    const RegularFile::Handle handle = RegularFile::open(path, RegularFile::Mode::Append, &failure, &created);
+    if (handle == RegularFile::Closed) {
+        *error = described(failure, When::Opening);
+        return false;
+    }
+    if (created)
+        keepName(path);
+    handle_ = handle;
+    return true;
+}
+
+qint64 LogFile::size(QString *error) const
+{
+    RegularFile::Failure failure;
+    const qint64 size = RegularFile::size(handle_, &failure);
+    if (size < 0)
+        *error = described(failure);
+    return size;
+}
+
+bool LogFile::read(qint64 offset, qint64 length, QByteArray *bytes, QString *error) const
+{
+    RegularFile::Failure failure;
+    if (!RegularFile::read(handle_, offset, length, bytes, &failure)) {
+        *error = described(failure);
+        return false;
+    }
+    return true;
+}
+
+bool LogFile::append(const QByteArray &bytes, qint64 before, QString *error)
+{
+    // At the end the file had under the lock: nobody else writes meanwhile.
+    RegularFile::Failure failure;
+    if (!RegularFile::writeAt(handle_, before, bytes, &failure)) {
+        // Take back the piece that went in; under the lock nobody appended after it.
+        RegularFile::Failure ignored;
+        *error = RegularFile::truncate(handle_, before, &ignored)
+                     ? described(failure)
+                     : QStringLiteral("%1; в конце файла может остаться часть строки").arg(described(failure));
+        return false;
+    }
+    if (!RegularFile::sync(handle_, &failure)) {
+        *error = described(failure);
+        return false;
+    }
+    return true;
+}
