@@ -1,8 +1,7 @@
 #include "link/discovery.h"
 
+#include "link/comname.h"
 #include "link/serialline.h"
-
-QString comName(int comNumber) { return QStringLiteral("COM") + QString::number(comNumber); }
 
 QList<ProbedPort> discoverPorts(const PortMap &ports)
 {

@@ -34,6 +34,3 @@ QString noDeviceText();
 // it; never opens a device another program holds.
 PortStatus probeDevice(const QString &device,
                        const QStringList &lockDirectories = PortLock::systemDirectories());
-
-// "COMn" for a port number.
-QString comName(int comNumber);

@@ -10,6 +10,7 @@
 //   VELMORA_LATER_PORT     a port (COM1 to COM9) a tracker answers on, taken as
 //                          plugged in after the window started
 #include "app/mainwindow.h"
+#include "link/comname.h"
 #include "link/discovery.h"
 #include "link/portwatcher.h"
 #include "link/serialline.h"
