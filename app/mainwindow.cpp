@@ -4,6 +4,7 @@
 #include "app/fieldrules.h"
 #include "app/portlist.h"
 #include "components/openwebpage.h"
+#include "link/comname.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
 #include "settings/settingsfile.h"

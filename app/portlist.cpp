@@ -1,6 +1,6 @@
 #include "app/portlist.h"
 
-#include "link/discovery.h"
+#include "link/comname.h"
 
 #include <QComboBox>
 #include <QLineEdit>

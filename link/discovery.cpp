@@ -1,13 +1,12 @@
 #include "link/discovery.h"
 
+#include "link/comname.h"
 #include "link/serialline.h"
 
 #include <QThread>
 
 #include <memory>
 #include <vector>
-
-QString comName(int comNumber) { return QStringLiteral("COM") + QString::number(comNumber); }
 
 QList<ProbedPort> discoverPorts(const PortMap &ports) { return discoverPorts(ports, probeDevice); }
 

@@ -44,6 +44,3 @@ QString noDeviceText();
 // open that blocks.
 PortStatus probeDevice(const QString &device,
                        const QStringList &lockDirectories = PortLock::systemDirectories());
-
-// "COMn" for a port number.
-QString comName(int comNumber);

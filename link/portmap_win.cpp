@@ -5,26 +5,11 @@
 // bounds it.
 #include "link/portmap.h"
 
+#include "link/comname.h"
+
 #include <QMap>
 
 #include <windows.h>
-
-namespace {
-
-// n for "COMn", else 0.
-int comNumberOf(const QString &name)
-{
-    if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
-        return 0;
-    bool ok = false;
-    const int n = name.mid(3).toInt(&ok);
-    return ok && n > 0 ? n : 0;
-}
-
-// The serial line opens it as \\.\COMn.
-QString deviceOf(int n) { return QStringLiteral("COM%1").arg(n); }
-
-}  // namespace
 
 QList<PortMap::SystemPort> PortMap::systemPorts()
 {
@@ -45,21 +30,23 @@ QList<PortMap::SystemPort> PortMap::systemPorts()
             if (rc != ERROR_SUCCESS || type != REG_SZ)
                 continue;
             const QString name = QString::fromWCharArray(data).trimmed();
-            if (const int n = comNumberOf(name)) {
+            if (const std::optional<int> n = comNumber(name)) {
                 // "\Device\Serial0", "\Device\BthModem0": says what kind of port it is.
                 QString driver = QString::fromWCharArray(valueName, int(nameLength));
                 driver = driver.mid(driver.lastIndexOf(QLatin1Char('\\')) + 1);
-                found.insert(n, {QStringLiteral("COM%1").arg(n), {deviceOf(n), driver}, QString()});
+                // The device is the COM name too: the serial line opens it as \\.\COMn.
+                const QString com = comName(*n);
+                found.insert(*n, {com, {com, driver}, QString()});
             }
         }
         RegCloseKey(key);
     }
     for (int n = 1; n <= 9; ++n) {
         wchar_t target[512];
-        const QString name = QStringLiteral("COM%1").arg(n);
+        const QString name = comName(n);
         if (!found.contains(n)
             && QueryDosDeviceW(reinterpret_cast<const wchar_t *>(name.utf16()), target, 512))
-            found.insert(n, {name, {deviceOf(n), QString()}, QString()});
+            found.insert(n, {name, {name, QString()}, QString()});
     }
     return found.values();
 }
@@ -68,10 +55,10 @@ PortMap PortMap::fromPorts(const QList<SystemPort> &ports)
 {
     PortMap map;
     for (const SystemPort &port : ports) {
-        if (const int n = comNumberOf(port.name))
-            map.bind(n, port.entry);
+        if (const std::optional<int> n = comNumber(port.name))
+            map.bind(*n, port.entry);
     }
     return map;
 }
 
-int PortMap::systemNumberOf(const Entry &entry) { return comNumberOf(entry.device); }
+int PortMap::systemNumberOf(const Entry &entry) { return comNumber(entry.device).value_or(0); }

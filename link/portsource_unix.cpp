@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
-#include <algorithm>
-
 #include <sys/stat.h>
 
 quint64 deviceInstance(const QString &path)
@@ -43,14 +41,12 @@ PortSource PortSource::system()
     PortSource source;
     // Every serial device node is made and removed in /dev itself.
     source.directories = {QStringLiteral("/dev")};
+    // In the order of the numbers PortMap::fromPorts gives them (natural order of name).
     source.list = [] {
-        QList<PortMap::SystemPort> ports = PortMap::systemPorts();
-        std::sort(ports.begin(), ports.end(), [](const PortMap::SystemPort &a, const PortMap::SystemPort &b) {
-            return PortMap::naturalLess(a.name, b.name);
-        });
+        const PortMap map = PortMap::fromPorts(PortMap::systemPorts());
         QList<PortMap::Entry> entries;
-        for (const PortMap::SystemPort &port : std::as_const(ports))
-            entries.append(port.entry);
+        for (const int n : map.numbers())
+            entries.append(map.entry(n));
         return entries;
     };
     source.settleMs = {300, 1000};

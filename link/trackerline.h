@@ -40,7 +40,8 @@ inline constexpr int HighestServerPort = 65535;
 bool isServerPort(const QString &text);
 
 // The port number in a selector text: the digit after "COM" (fourth
-// character); 0 when there is none.
+// character); 0 when there is none. The selector's one digit, not a COM
+// name's number (comNumber() reads those): "COM12" gives 1.
 int portDigit(const QString &selectorText);
 
 // The tracker answers exactly its 15-character IMEI; anything else is no

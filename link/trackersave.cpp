@@ -1,5 +1,6 @@
 #include "link/trackersave.h"
 
+#include "link/comname.h"
 #include "link/trackerline.h"
 
 TrackerSave::TrackerSave(const QStringList &lockDirectories, QObject *parent)
@@ -30,7 +31,7 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
         cancel();
         SaveOutcome missing;
         missing.status.kind = PortStatus::Kind::Missing;
-        missing.status.device = QStringLiteral("COM%1").arg(comNumber);
+        missing.status.device = comName(comNumber);
         missing.bytesTotal = TrackerLine::line(values).size();
         fail(missing);
         return;

@@ -1,5 +1,6 @@
 #include "fleet.h"
 
+#include "link/comname.h"
 #include "link/portwatcher.h"
 #include "ports.h"
 
@@ -19,7 +20,7 @@ Fleet::Followed &Fleet::add(const QString &port, PortWatcher *watcher)
     Followed followed;
     followed.follower = std::make_unique<PortFollower>(port, batch_);
     followed.watcher = watcher;
-    followed.comNumber = comNumberOf(port);
+    followed.comNumber = comNumber(port).value_or(0);
     connect(followed.follower.get(), &PortFollower::finished, this, &Fleet::onFollowerFinished);
     followers_.push_back(std::move(followed));
     return followers_.back();
@@ -63,7 +64,7 @@ void Fleet::start()
 
     QStringList paths;
     for (const QString &port : std::as_const(ports_)) {
-        if (comNumberOf(port)) {
+        if (comNumber(port)) {
             add(port, systemWatcher());
             printErr(QStringLiteral("%1 — номер порта, как в окне Velmora и в velmora-provision --list; "
                                     "устройство, подключённое позже, получает наименьший свободный номер")

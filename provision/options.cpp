@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "link/comname.h"
 #include "link/discovery.h"
 #include "report.h"
 #include "link/portmap.h"
@@ -224,7 +225,7 @@ QStringList listing(const PortMap &map, const QList<PortMap::SystemPort> &system
                 serial = port.entry.serial;
         }
         const PortStatus status = probeDevice(entry.device, map.lockDirectories());
-        lines.append(QStringList{QStringLiteral("COM%1").arg(n), entry.device,
+        lines.append(QStringList{comName(n), entry.device,
                                  entry.description.isEmpty() ? QStringLiteral("-") : entry.description, usb,
                                  serial, status.describe()}
                          .join(QLatin1Char('\t')));

@@ -1,20 +1,13 @@
 #include "ports.h"
 
+#include "link/comname.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
 namespace Provision {
-
-int comNumberOf(const QString &argument)
-{
-    // Also as Windows' device namespace writes it, \\.\COM12.
-    static const QRegularExpression com(QStringLiteral("^(\\\\\\\\\\.\\\\)?COM([1-9][0-9]{0,3})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = com.match(argument);
-    return m.hasMatch() ? m.captured(2).toInt() : 0;
-}
 
 QString badPortName(const QString &argument)
 {
@@ -23,17 +16,17 @@ QString badPortName(const QString &argument)
                                             QRegularExpression::CaseInsensitiveOption);
     if (argument.isEmpty())
         return QStringLiteral("пустое имя порта");
-    if (comLike.match(argument).hasMatch() && !comNumberOf(argument))
+    if (comLike.match(argument).hasMatch() && !comNumber(argument))
         return QStringLiteral("%1 — не имя порта: номера COM — от 1 до 9999").arg(argument);
     return {};
 }
 
 QString deviceKey(const QString &argument, const PortMap &map)
 {
-    if (const int n = comNumberOf(argument)) {
-        if (!map.contains(n))
-            return QStringLiteral("COM%1").arg(n);
-        const QString device = map.entry(n).device;
+    if (const std::optional<int> n = comNumber(argument)) {
+        if (!map.contains(*n))
+            return comName(*n);
+        const QString device = map.entry(*n).device;
         const QString canonical = QFileInfo(device).canonicalFilePath();
         return canonical.isEmpty() ? device : canonical;
     }

@@ -7,8 +7,7 @@
 
 namespace Provision {
 
-// "COMn" or "\\.\COMn" (any letter case) gives n; anything else is a device path and gives 0.
-int comNumberOf(const QString &argument);
+// A port is named by a COM name (comNumber()) or else by a device path.
 
 // Why a port as named can be no port at all ("COM0"); empty when it can be one.
 QString badPortName(const QString &argument);

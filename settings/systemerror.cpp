@@ -7,22 +7,6 @@ namespace SystemError {
 
 namespace {
 
-// The error numbers that have words of their own, for fromSystemText.
-constexpr int Known[] = {EACCES,  EPERM,  EBUSY, ENOENT,    ENODEV,       ENXIO, EIO,    EROFS,
-                         ENOSPC,  EISDIR, ELOOP, ENOTDIR,   ENAMETOOLONG, EFBIG, EMFILE, ENFILE,
-                         ETXTBSY, EAGAIN, EINTR, ETIMEDOUT, EINVAL,       ENOTTY};
-
-// Qt words these itself (QIODevice's texts), whatever the system's language.
-struct QtWords
-{
-    int errnum;
-    const char *text;
-};
-constexpr QtWords QtOwn[] = {{EACCES, "Permission denied"},
-                             {EMFILE, "Too many open files"},
-                             {ENOENT, "No such file or directory"},
-                             {ENOSPC, "No space left on device"}};
-
 QString systemWords(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
 
 }  // namespace
@@ -89,19 +73,6 @@ QString describe(int errnum, When when)
     }
     // The last resort: the system's words, with the number to look them up by.
     return QStringLiteral("системная ошибка %1 (%2)").arg(errnum).arg(systemWords(errnum));
-}
-
-QString fromSystemText(const QString &text)
-{
-    for (const int errnum : Known) {
-        if (text == systemWords(errnum))
-            return describe(errnum);
-    }
-    for (const QtWords &q : QtOwn) {
-        if (text == QLatin1String(q.text))
-            return describe(q.errnum);
-    }
-    return text;
 }
 
 }  // namespace SystemError

@@ -17,11 +17,6 @@ enum class When { Opening, WhileOpen };
 // system's words, with the number.
 QString describe(int errnum, When when = When::Opening);
 
-// The same phrase for a text that came from the system already (strerror,
-// or Qt's error strings, which are the same words): the text itself when it
-// is not one of them, such as a text written in Russian elsewhere.
-QString fromSystemText(const QString &text);
-
 // Windows' error codes (GetLastError), the same way (systemerror_win.cpp, Windows only).
 QString describeWindows(unsigned long code, When when = When::WhileOpen);
 

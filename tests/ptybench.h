@@ -4,6 +4,7 @@
 // other processes that hold a port: for the suites that drive a real serial
 // line (Unix only). Qt Core and the serial layer, no window.
 
+#include "link/comname.h"
 #include "link/portmap.h"
 #include "simtracker/simtracker.h"
 
@@ -64,7 +65,7 @@ public:
         auto tracker = std::make_unique<SimTracker>();
         QString error;
         if (!dir.isValid() || !tracker->openPty(&error)
-            || !tracker->linkAs(dir.filePath(QStringLiteral("COM%1").arg(comNumber)), &error)) {
+            || !tracker->linkAs(dir.filePath(comName(comNumber)), &error)) {
             qWarning("cannot set up a simulated tracker on COM%d: %s", comNumber, qPrintable(error));
             return nullptr;
         }

@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "link/discovery.h"
+#include "link/comname.h"
 
 #include "workdir.h"
 

@@ -1,6 +1,7 @@
 #include "ptybench.h"
 #include "workdir.h"
 
+#include "link/comname.h"
 #include "link/discovery.h"
 #include "link/portwatcher.h"
 #include "link/serialline.h"
@@ -643,16 +644,15 @@ void TestSerialLine::mapUpdate()
 // COM number, and one whose number is taken the lowest free.
 void TestSerialLine::mapUpdateWithSystemNumbers()
 {
-    const auto comNumber = [](const PortMap::Entry &e) {
-        return e.device.startsWith(QLatin1String("COM")) ? e.device.mid(3).toInt() : 0;
-    };
+    // As Windows' PortMap::systemNumberOf reads a device.
+    const auto systemNumber = [](const PortMap::Entry &e) { return comNumber(e.device).value_or(0); };
     PortMap map;
     map.bind(3, {QStringLiteral("COM3")});
-    PortMap::Change change = map.update({{QStringLiteral("COM3")}, {QStringLiteral("COM7")}, {QStringLiteral("/dev/other")}}, comNumber);
+    PortMap::Change change = map.update({{QStringLiteral("COM3")}, {QStringLiteral("COM7")}, {QStringLiteral("/dev/other")}}, systemNumber);
     QCOMPARE(change.added, (QList<int>{1, 7}));
     QCOMPARE(map.entry(7).device, QStringLiteral("COM7"));
     QCOMPARE(map.entry(1).device, QStringLiteral("/dev/other"));
-    change = map.update({{QStringLiteral("COM5")}}, comNumber);
+    change = map.update({{QStringLiteral("COM5")}}, systemNumber);
     QCOMPARE(change.removed, (QList<int>{1, 3, 7}));
     QCOMPARE(change.added, QList<int>{5});
 }

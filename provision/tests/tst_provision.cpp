@@ -1284,30 +1284,30 @@ void TestProvision::passwordKeptOut()
     QCOMPARE(Provision::escaped(reply, password), shown);
 }
 
+// Which names are refused before anything is sent; what a COM name reads as
+// is the link layer's rule, comNumber() (tests/tst_comname.cpp).
 void TestProvision::portNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("comNumber");  // 0: a device path
-    QTest::addColumn<bool>("bad");       // refused before anything is sent
-    QTest::newRow("COM1") << QStringLiteral("COM1") << 1 << false;
-    QTest::newRow("lower case") << QStringLiteral("com12") << 12 << false;
-    QTest::newRow("device namespace") << QStringLiteral("\\\\.\\COM3") << 3 << false;
-    QTest::newRow("the highest") << QStringLiteral("COM9999") << 9999 << false;
-    QTest::newRow("COM0") << QStringLiteral("COM0") << 0 << true;
-    QTest::newRow("a leading zero") << QStringLiteral("COM07") << 0 << true;
-    QTest::newRow("too high") << QStringLiteral("COM10000") << 0 << true;
-    QTest::newRow("COM0 in the device namespace") << QStringLiteral("\\\\.\\COM0") << 0 << true;
-    QTest::newRow("a path") << QStringLiteral("/dev/ttyUSB0") << 0 << false;
-    QTest::newRow("a file named like a port") << QStringLiteral("COM1.txt") << 0 << false;
-    QTest::newRow("empty") << QString() << 0 << true;
+    QTest::addColumn<bool>("bad");  // refused before anything is sent
+    QTest::newRow("COM1") << QStringLiteral("COM1") << false;
+    QTest::newRow("lower case") << QStringLiteral("com12") << false;
+    QTest::newRow("device namespace") << QStringLiteral("\\\\.\\COM3") << false;
+    QTest::newRow("the highest") << QStringLiteral("COM9999") << false;
+    QTest::newRow("COM0") << QStringLiteral("COM0") << true;
+    QTest::newRow("a leading zero") << QStringLiteral("COM07") << true;
+    QTest::newRow("too high") << QStringLiteral("COM10000") << true;
+    QTest::newRow("COM0 in the device namespace") << QStringLiteral("\\\\.\\COM0") << true;
+    QTest::newRow("a line feed after the name") << QStringLiteral("COM1\n") << true;
+    QTest::newRow("a path") << QStringLiteral("/dev/ttyUSB0") << false;
+    QTest::newRow("a file named like a port") << QStringLiteral("COM1.txt") << false;
+    QTest::newRow("empty") << QString() << true;
 }
 
 void TestProvision::portNames()
 {
     QFETCH(QString, name);
-    QFETCH(int, comNumber);
     QFETCH(bool, bad);
-    QCOMPARE(Provision::comNumberOf(name), comNumber);
     QCOMPARE(!Provision::badPortName(name).isEmpty(), bad);
 }
 

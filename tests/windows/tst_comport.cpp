@@ -10,6 +10,7 @@
 //   VELMORA_LATER_PORT     a port (COM1 to COM9) a tracker answers on, taken as
 //                          plugged in after the window started
 #include "app/mainwindow.h"
+#include "link/comname.h"
 #include "link/discovery.h"
 #include "link/portwatcher.h"
 #include "link/serialline.h"
@@ -122,7 +123,7 @@ void TestComPort::saveJudgesTheAnswer()
     WorkDir dir;
     MessageCatcher messages;
     MainWindow window(PortMap::fromSystem());
-    const int n = TrackerLine::portDigit(device);
+    const int n = comNumber(device).value_or(0);
     QVERIFY(n > 0);
     auto *selector = window.findChild<QComboBox *>(QStringLiteral("portSelector"));
     const int index = selector->findText(comName(n));
@@ -150,7 +151,7 @@ void TestComPort::portPluggedInWhileRunning()
     const QString later = port("VELMORA_LATER_PORT");
     if (later.isEmpty())
         QSKIP("the harness named no such port");
-    const int n = TrackerLine::portDigit(later);
+    const int n = comNumber(later).value_or(0);
     QVERIFY(n > 0);
     WorkDir dir;
     MessageCatcher messages;

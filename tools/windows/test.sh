@@ -111,6 +111,7 @@ suite() {
 # Qt puts a Windows build's programs at the top of the tree.
 suite tst_portrule
 suite tst_boundedcall
+suite tst_comname
 suite tst_settingsfile_win
 suite tst_comport
 suite tst_portsource_win
