@@ -54,6 +54,16 @@ qint32 baudOf(speed_t speed)
     }
 }
 
+struct DataBitsFlag
+{
+    LineSettings::DataBits bits;
+    tcflag_t flag;
+};
+constexpr DataBitsFlag DataBitsFlags[] = {{LineSettings::DataBits::Five, CS5},
+                                          {LineSettings::DataBits::Six, CS6},
+                                          {LineSettings::DataBits::Seven, CS7},
+                                          {LineSettings::DataBits::Eight, CS8}};
+
 speed_t speedOf(qint32 baud)
 {
     for (const speed_t speed : {B1200, B2400, B4800, B9600, B19200, B38400, B57600, B115200, B230400}) {
@@ -73,19 +83,9 @@ bool applySettings(int fd, const LineSettings &settings)
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    switch (settings.dataBits) {
-    case LineSettings::DataBits::Five:
-        t.c_cflag |= CS5;
-        break;
-    case LineSettings::DataBits::Six:
-        t.c_cflag |= CS6;
-        break;
-    case LineSettings::DataBits::Seven:
-        t.c_cflag |= CS7;
-        break;
-    case LineSettings::DataBits::Eight:
-        t.c_cflag |= CS8;
-        break;
+    for (const DataBitsFlag &size : DataBitsFlags) {
+        if (size.bits == settings.dataBits)
+            t.c_cflag |= size.flag;
     }
     if (settings.parity != LineSettings::Parity::None)
         t.c_cflag |= PARENB | (settings.parity == LineSettings::Parity::Odd ? PARODD : 0);
@@ -302,19 +302,9 @@ std::optional<LineSettings> SerialLine::currentSettings(LineFault *error) const
     const qint32 out = baudOf(::cfgetospeed(&t));
     // An input speed of 0 means "as the output" (POSIX).
     s.baud = (in == out || ::cfgetispeed(&t) == B0) ? out : 0;
-    switch (t.c_cflag & CSIZE) {
-    case CS5:
-        s.dataBits = LineSettings::DataBits::Five;
-        break;
-    case CS6:
-        s.dataBits = LineSettings::DataBits::Six;
-        break;
-    case CS7:
-        s.dataBits = LineSettings::DataBits::Seven;
-        break;
-    default:
-        s.dataBits = LineSettings::DataBits::Eight;
-        break;
+    for (const DataBitsFlag &size : DataBitsFlags) {
+        if (size.flag == (t.c_cflag & CSIZE))
+            s.dataBits = size.bits;
     }
     s.parity = !(t.c_cflag & PARENB)  ? LineSettings::Parity::None
                : (t.c_cflag & PARODD) ? LineSettings::Parity::Odd
