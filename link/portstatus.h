@@ -9,8 +9,8 @@ struct PortStatus
 {
     enum class Kind { Free, Missing, NoPermission, InUse, Refused };
     Kind kind = Kind::Free;
-    QString device;  // the path or system name
-    QString holder;  // InUse: who holds it where known, e.g. "minicom (PID 1234)"; empty when unknown
+    QString device;   // the path or system name
+    QString holder;   // InUse: who holds it where known, e.g. "minicom (PID 1234)"; empty when unknown
     LineFault fault;  // Refused: why
 
     // One short line in Russian for the operator, naming the device and, where

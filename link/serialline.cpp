@@ -60,7 +60,6 @@ PortStatus SerialLine::open(const QString &device, const LineSettings &settings)
         }
         return status;
     }
-    ++openCount_;
     return status;
 }
 

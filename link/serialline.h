@@ -40,7 +40,7 @@ public:
     struct WriteResult
     {
         bool ok = false;
-        qint64 sent = 0;  // bytes the system took
+        qint64 sent = 0;    // bytes the system took
         LineFault failure;  // why not all went
     };
     // Hands all the bytes to the system, waiting at most msecs for it to take
@@ -68,10 +68,11 @@ private:
     // Opens the device and applies the settings; they are read back by open().
     PortStatus openDevice(const QString &device, const LineSettings &settings);
     WriteResult writeDevice(const QByteArray &bytes, int msecs);
+    // Takes what has arrived; a device that failed closes the line and says so.
+    void takeInput();
     // Waits, for a bounded time, until what was written has left the port.
     void drainOutput();
 
     QStringList lockDirectories_;
     std::unique_ptr<Device> device_;
-    quint64 openCount_ = 0;
 };

@@ -101,7 +101,8 @@ bool applySettings(int fd, const LineSettings &settings)
         errno = EINVAL;
         return false;
     }
-    return ::cfsetispeed(&t, speed) == 0 && ::cfsetospeed(&t, speed) == 0 && ::tcsetattr(fd, TCSANOW, &t) == 0;
+    return ::cfsetispeed(&t, speed) == 0 && ::cfsetospeed(&t, speed) == 0
+           && ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
 // The lock file others look for: LCK.. and the device's name, of the device
@@ -113,6 +114,53 @@ QString ownLockName(const QString &device)
     name = name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : QFileInfo(name).fileName();
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     return QStringLiteral("LCK..") + name;
+}
+
+// Why an open(2) of the device failed, as a status.
+PortStatus openFailure(const QString &device, int error)
+{
+    PortStatus status;
+    status.fault = LineFault::system(error, When::Opening);
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        status.kind = PortStatus::Kind::Missing;
+        break;
+    case EACCES:
+    case EPERM:
+        status.kind = PortStatus::Kind::NoPermission;
+        break;
+    case EBUSY:  // another program's exclusive mode or flock
+        status.kind = PortStatus::Kind::InUse;
+        status.holder = PortLock::flockHolder(device).value_or(QString());
+        break;
+    default:
+        status.kind = PortStatus::Kind::Refused;
+        break;
+    }
+    return status;
+}
+
+// Makes our lock file, for programs that look for lock files, in the first
+// lock directory that can be written; with none, the flock alone says it.
+// False when another program's lock came first.
+bool takeLockFile(const QString &device, const QStringList &directories, std::unique_ptr<QLockFile> *lock)
+{
+    for (const QString &dir : directories) {
+        const QFileInfo info(dir);
+        if (!info.isDir() || !info.isWritable())
+            continue;
+        auto file = std::make_unique<QLockFile>(QDir(dir).filePath(ownLockName(device)));
+        file->setStaleLockTime(0);  // only a lock whose process ended is stale
+        if (file->tryLock(0)) {
+            *lock = std::move(file);
+            return true;
+        }
+        if (file->error() == QLockFile::LockFailedError)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -132,8 +180,7 @@ QString LineFault::systemWords(long code, SystemError::When when)
 
 SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
     : QObject(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
-{
-}
+{}
 
 SerialLine::~SerialLine() { close(); }
 
@@ -150,7 +197,7 @@ void SerialLine::close()
     d.readable->deleteLater();
     d.readable = nullptr;
     ::ioctl(d.fd, TIOCNXCL);  // the exclusive mode outlives the descriptor
-    ::close(d.fd);  // the flock goes with it
+    ::close(d.fd);            // the flock goes with it
     d.fd = -1;
     d.lockFile.reset();  // removes our lock file
     d.received.clear();
@@ -177,75 +224,37 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
         status.holder = *holder;
         return status;
     }
-    const auto inUse = [&device, &status] {
-        status.kind = PortStatus::Kind::InUse;
-        status.holder = PortLock::flockHolder(device).value_or(QString());
-        return status;
-    };
 
     // Not blocking: a modem line's carrier is not waited for.
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        status.fault = LineFault::system(error, When::Opening);
-        switch (error) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-            status.kind = PortStatus::Kind::Missing;
-            break;
-        case EACCES:
-        case EPERM:
-            status.kind = PortStatus::Kind::NoPermission;
-            break;
-        case EBUSY:  // another program's exclusive mode
-            return inUse();
-        default:
-            status.kind = PortStatus::Kind::Refused;
-            break;
-        }
-        return status;
-    }
-    const auto fail = [fd, &status](PortStatus::Kind kind, int error) {
+    if (fd < 0)
+        return openFailure(device, errno);
+    const auto refused = [fd, &status](int error) {
         ::close(fd);
-        status.kind = kind;
+        status.kind = PortStatus::Kind::Refused;
         status.fault = LineFault::system(error, When::Opening);
         return status;
     };
     if (!::isatty(fd))
-        return fail(PortStatus::Kind::Refused, ENOTTY);
+        return refused(ENOTTY);
     // Programs that lock the device itself (picocom) see us, and we them.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)
-            return fail(PortStatus::Kind::Refused, errno);
+            return refused(errno);
         ::close(fd);
-        return inUse();
+        return openFailure(device, EBUSY);
     }
-    // Programs that look for lock files see ours. A directory that cannot be
-    // written is passed over; with none at all, the flock alone says it.
     std::unique_ptr<QLockFile> lockFile;
-    for (const QString &dir : lockDirectories_) {
-        const QFileInfo info(dir);
-        if (!info.isDir() || !info.isWritable())
-            continue;
-        lockFile = std::make_unique<QLockFile>(QDir(dir).filePath(ownLockName(device)));
-        lockFile->setStaleLockTime(0);  // only a lock whose process ended is stale
-        if (!lockFile->tryLock(0)) {
-            if (lockFile->error() == QLockFile::LockFailedError) {
-                ::close(fd);
-                status.kind = PortStatus::Kind::InUse;
-                status.holder = PortLock::lockFileHolder(device, lockDirectories_).value_or(QString());
-                return status;
-            }
-            lockFile.reset();
-            continue;
-        }
-        break;
+    if (!takeLockFile(device, lockDirectories_, &lockFile)) {
+        ::close(fd);
+        status.kind = PortStatus::Kind::InUse;
+        status.holder = PortLock::lockFileHolder(device, lockDirectories_).value_or(QString());
+        return status;
     }
     // Others who open it after us are refused (root is not).
     ::ioctl(fd, TIOCEXCL);
     if (!applySettings(fd, settings))
-        return fail(PortStatus::Kind::Refused, errno);
+        return refused(errno);
     // A fresh open starts with nothing received, the system's queue included.
     ::tcflush(fd, TCIFLUSH);
 
@@ -253,39 +262,37 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
     d.lockFile = std::move(lockFile);
     d.received.clear();
     d.readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    const quint64 thisOpen = openCount_ + 1;
-    connect(d.readable, &QSocketNotifier::activated, this, [this, thisOpen] {
-        Device &dev = *device_;
-        if (dev.fd < 0 || openCount_ != thisOpen)
-            return;
-        bool arrived = false;
-        for (;;) {
-            char buffer[4096];
-            const ssize_t n = ::read(dev.fd, buffer, sizeof buffer);
-            if (n > 0) {
-                dev.received.append(buffer, qsizetype(n));
-                arrived = true;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            // End of file (a hung-up terminal) or an error: the device went
-            // away or broke. Close the line, say so once.
-            const int error = n < 0 ? errno : 0;
-            const LineFault fault = error == 0 || error == EIO || error == ENXIO || error == ENODEV
-                                            || error == EBADF
-                                        ? LineFault::of(LineFault::Kind::NoResponse)
-                                        : LineFault::of(LineFault::Kind::PortError, error);
-            close();
-            emit failed(fault);
-            return;
-        }
-        if (arrived)
-            emit received();
-    });
+    connect(d.readable, &QSocketNotifier::activated, this, &SerialLine::takeInput);
     return status;
+}
+
+void SerialLine::takeInput()
+{
+    Device &d = *device_;
+    bool arrived = false;
+    while (d.fd >= 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(d.fd, buffer, sizeof buffer);
+        if (n > 0) {
+            d.received.append(buffer, qsizetype(n));
+            arrived = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // End of file (a hung-up terminal) or an error: the device went away
+        // or broke. Close the line, say so once.
+        const int error = n < 0 ? errno : 0;
+        const bool gone = error == 0 || error == EIO || error == ENXIO || error == ENODEV || error == EBADF;
+        close();
+        emit failed(gone ? LineFault::of(LineFault::Kind::NoResponse)
+                         : LineFault::of(LineFault::Kind::PortError, error));
+        return;
+    }
+    if (arrived)
+        emit received();
 }
 
 std::optional<LineSettings> SerialLine::currentSettings(LineFault *error) const

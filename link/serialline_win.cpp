@@ -99,30 +99,33 @@ SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
 {
     device_->poll.setInterval(PollMs);
     device_->poll.setTimerType(Qt::PreciseTimer);
-    connect(&device_->poll, &QTimer::timeout, this, [this] {
-        Device &d = *device_;
-        bool arrived = false;
-        for (;;) {
-            char buffer[4096];
-            DWORD n = 0;
-            if (!ReadFile(d.handle, buffer, sizeof buffer, &n, nullptr)) {
-                // A device that went away (a pulled USB adapter): close it, say so once.
-                const LineFault fault = LineFault::system(long(GetLastError()), SystemError::When::WhileOpen);
-                d.poll.stop();
-                CloseHandle(d.handle);
-                d.handle = INVALID_HANDLE_VALUE;
-                d.received.clear();
-                emit failed(fault);
-                return;
-            }
-            if (n == 0)
-                break;
-            d.received.append(buffer, qsizetype(n));
-            arrived = true;
+    connect(&device_->poll, &QTimer::timeout, this, &SerialLine::takeInput);
+}
+
+void SerialLine::takeInput()
+{
+    Device &d = *device_;
+    bool arrived = false;
+    while (d.handle != INVALID_HANDLE_VALUE) {
+        char buffer[4096];
+        DWORD n = 0;
+        if (!ReadFile(d.handle, buffer, sizeof buffer, &n, nullptr)) {
+            // A device that went away (a pulled USB adapter): close it, say so once.
+            const LineFault fault = LineFault::system(long(GetLastError()), SystemError::When::WhileOpen);
+            d.poll.stop();
+            CloseHandle(d.handle);
+            d.handle = INVALID_HANDLE_VALUE;
+            d.received.clear();
+            emit failed(fault);
+            return;
         }
-        if (arrived)
-            emit received();
-    });
+        if (n == 0)
+            break;
+        d.received.append(buffer, qsizetype(n));
+        arrived = true;
+    }
+    if (arrived)
+        emit received();
 }
 
 SerialLine::~SerialLine() { close(); }

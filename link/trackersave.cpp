@@ -83,8 +83,8 @@ void TrackerSave::judge()
     SaveOutcome outcome = running_;
     outcome.reply = reply_;
     outcome.kind = TrackerLine::isImei(reply_, lineSent_) ? SaveOutcome::Kind::Configured
-                   : reply_.isEmpty()          ? SaveOutcome::Kind::NoAnswer
-                                               : SaveOutcome::Kind::WrongLength;
+                   : reply_.isEmpty()                     ? SaveOutcome::Kind::NoAnswer
+                                                          : SaveOutcome::Kind::WrongLength;
     // The port closes once the outcome has been shown: what comes while a
     // message is up still lands in the reply, and the judgement stands.
     const quint64 judged = started_;

@@ -69,6 +69,53 @@ QString helpText()
         .arg(menuSettingsHelp());
 }
 
+namespace {
+
+// Which options were given, beyond their values.
+struct Given
+{
+    bool settings = false;
+    bool log = false;
+    bool format = false;
+};
+
+// The options read, judged together: what goes with what, and the ports.
+bool checkTogether(Options *options, const Given &given, const QStringList &positional, QString *error)
+{
+    if (options->help || options->version)
+        return true;
+    if (options->list) {
+        if (!positional.isEmpty() || options->watch || options->defaults || options->dryRun || given.settings
+            || given.log) {
+            *error = QStringLiteral("--list не сочетается с портом и другими параметрами");
+            return false;
+        }
+        return true;
+    }
+    if (options->defaults && given.settings) {
+        *error = QStringLiteral("--defaults не сочетается с --settings: выберите одно");
+        return false;
+    }
+    if (given.format && !given.log) {
+        *error = QStringLiteral("--log-format — только вместе с --log");
+        return false;
+    }
+    if (!options->newDevicesDir.isEmpty())
+        options->watch = true;  // following what appears is a watch
+    if (positional.isEmpty() && options->newDevicesDir.isEmpty() && !options->dryRun) {
+        *error = QStringLiteral("не указан порт (--list покажет порты системы)");
+        return false;
+    }
+    if (!options->watch && options->settleMs >= 0) {
+        *error = QStringLiteral("--settle — только вместе с --watch");
+        return false;
+    }
+    options->ports = positional;
+    return true;
+}
+
+}  // namespace
+
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)
 {
     // Parsed here rather than by QCommandLineParser, whose texts are English.
@@ -176,35 +223,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *flag = true;
     }
     *options = o;
-    if (o.help || o.version)
-        return true;
-    if (o.list) {
-        if (!positional.isEmpty() || o.watch || o.defaults || o.dryRun || settingsGiven || logGiven) {
-            *error = QStringLiteral("--list не сочетается с портом и другими параметрами");
-            return false;
-        }
-        return true;
-    }
-    if (o.defaults && settingsGiven) {
-        *error = QStringLiteral("--defaults не сочетается с --settings: выберите одно");
-        return false;
-    }
-    if (formatGiven && !logGiven) {
-        *error = QStringLiteral("--log-format — только вместе с --log");
-        return false;
-    }
-    if (!o.newDevicesDir.isEmpty())
-        options->watch = true;  // following what appears is a watch
-    if (positional.isEmpty() && o.newDevicesDir.isEmpty() && !o.dryRun) {
-        *error = QStringLiteral("не указан порт (--list покажет порты системы)");
-        return false;
-    }
-    if (!options->watch && o.settleMs >= 0) {
-        *error = QStringLiteral("--settle — только вместе с --watch");
-        return false;
-    }
-    options->ports = positional;
-    return true;
+    return checkTogether(options, {settingsGiven, logGiven, formatGiven}, positional, error);
 }
 
 namespace {

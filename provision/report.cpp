@@ -60,7 +60,8 @@ QString escaped(const QByteArray &bytes, const QByteArray &secret, int cap)
         shown = end;
     }
     if (shown < cap)
-        out += ByteText::escaped(QByteArrayView(bytes).sliced(shown, qMin<qsizetype>(bytes.size(), cap) - shown));
+        out += ByteText::escaped(
+            QByteArrayView(bytes).sliced(shown, qMin<qsizetype>(bytes.size(), cap) - shown));
     if (qMax<qsizetype>(shown, cap) < bytes.size())
         out += QStringLiteral("...");
     return out;
@@ -81,9 +82,8 @@ QString logResult(const Attempt &attempt, const QByteArray &secret)
         break;
     }
     // The words stderr gives for the port, without its name (the row has its own column).
-    const QString why = save.status.kind != PortStatus::Kind::Free
-                            ? save.status.words()
-                            : save.failure.words();
+    const QString why =
+        save.status.kind != PortStatus::Kind::Free ? save.status.words() : save.failure.words();
     return why.isEmpty() ? QStringLiteral("port-error") : QStringLiteral("port-error: ") + why;
 }
 
