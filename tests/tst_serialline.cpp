@@ -377,11 +377,18 @@ void TestSerialLine::openPortIsLockedAgainstOthers()
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    SerialLine line({bench.lockDir()});
+    // A lock directory that is not there is passed over for the next.
+    SerialLine line({bench.dir.filePath(QStringLiteral("no-such-directory")), bench.lockDir()});
     QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     QCOMPARE(childTakesLock(), 1);
+    // The lock file that minicom and Qt programs look for, named for the
+    // device the link leads to, with this process's PID on its first line.
+    const QString lockFile = QDir(bench.lockDir())
+                                 .filePath(QStringLiteral("LCK..") + tracker->ptyPath().mid(5).replace('/', '_'));
+    QCOMPARE(readFile(lockFile).split('\n').value(0), QByteArray::number(QCoreApplication::applicationPid()));
     line.close();
     QCOMPARE(childTakesLock(), 0);
+    QVERIFY(!QFile::exists(lockFile));
 }
 
 static QByteArray binaryPid(qint32 pid)
