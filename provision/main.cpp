@@ -11,12 +11,12 @@
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
 #include "settings/settingsfile.h"
-#include "settings/systemerror.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Provision;
 
@@ -124,8 +124,8 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     const QString path = SettingsFile::displayName(file);
     const SettingsFile::ReadResult read = SettingsFile::read(file);
     if (!read.error.isEmpty()) {
-        printErr(QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено")
-                     .arg(path, read.error));
+        printErr(
+            QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено").arg(path, read.error));
         return false;
     }
     // The window shows what it read before anyone presses Save; here nobody
@@ -177,23 +177,10 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char *argv[])
+// What needs no run: the help, the version, the listing of the ports; empty
+// when the options ask for a run.
+std::optional<int> answerWithoutRun(const Options &options)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("velmora-provision"));
-    // Before anything is printed: a stop asked for from now on ends the run
-    // with its summary, and a reader that has gone ends nothing.
-    StopSignals signals_;
-
-    Options options;
-    QString error;
-    if (!parseOptions(QCoreApplication::arguments(), &options, &error)) {
-        printErr(QStringLiteral("velmora-provision: %1 (--help — справка)").arg(error));
-        printErr(helpText().section(QLatin1Char('\n'), 0, 0));
-        return Failure;
-    }
     if (options.help) {
         printOut(helpText().trimmed());
         return 0;
@@ -211,6 +198,50 @@ int main(int argc, char *argv[])
             printErr(answer.err);
         return answer.status;
     }
+    return std::nullopt;
+}
+
+// Opens the log the options name, when they name one; false, said on
+// stderr, when it cannot be opened.
+bool openLog(const Options &options, FleetLog *log)
+{
+    if (options.logPath.isEmpty())
+        return true;
+    const FleetLog::Dialect asked =
+        options.logFormat == QLatin1String("excel") ? FleetLog::Dialect::Excel : FleetLog::Dialect::Csv;
+    QString error;
+    if (!log->open(options.logPath, &error, asked)) {
+        printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
+        return false;
+    }
+    // One file, one dialect: rows of the other would land in one column.
+    if (!options.logFormat.isEmpty() && log->dialect() != asked)
+        printErr(QStringLiteral("Журнал %1 уже записан в формате %2; строки дописываются в нём же")
+                     .arg(options.logPath, log->dialect() == FleetLog::Dialect::Excel
+                                               ? QStringLiteral("excel")
+                                               : QStringLiteral("csv")));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-provision"));
+    // Before anything is printed: a stop asked for from now on ends the run
+    // with its summary, and a reader that has gone ends nothing.
+    StopSignals signals_;
+
+    Options options;
+    QString error;
+    if (!parseOptions(QCoreApplication::arguments(), &options, &error)) {
+        printErr(QStringLiteral("velmora-provision: %1 (--help — справка)").arg(error));
+        printErr(helpText().section(QLatin1Char('\n'), 0, 0));
+        return Failure;
+    }
+    if (const std::optional<int> answered = answerWithoutRun(options))
+        return *answered;
 
     // Names that can be no port are refused before anything is read or sent.
     for (const QString &port : std::as_const(options.ports)) {
@@ -245,18 +276,8 @@ int main(int argc, char *argv[])
     }
 
     FleetLog log;
-    const FleetLog::Dialect asked =
-        options.logFormat == QLatin1String("excel") ? FleetLog::Dialect::Excel : FleetLog::Dialect::Csv;
-    if (!options.logPath.isEmpty() && !log.open(options.logPath, &error, asked)) {
-        printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
+    if (!openLog(options, &log))
         return Failure;
-    }
-    // One file, one dialect: rows of the other would land in one column.
-    if (log.isOpen() && !options.logFormat.isEmpty() && log.dialect() != asked)
-        printErr(QStringLiteral("Журнал %1 уже записан в формате %2; строки дописываются в нём же")
-                     .arg(options.logPath, log.dialect() == FleetLog::Dialect::Excel
-                                               ? QStringLiteral("excel")
-                                               : QStringLiteral("csv")));
 
     Batch batch;
     batch.values = values;
