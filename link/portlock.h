@@ -12,7 +12,7 @@
 // on the device itself, as picocom takes.
 namespace PortLock {
 
-// The usual lock directories, and those QSerialPort may put its own lock in.
+// The usual lock directories, those Qt programs put their locks in among them.
 QStringList systemDirectories();
 
 // The file names a lock of this device may have: LCK.. and the device's base
@@ -27,7 +27,7 @@ std::optional<QString> lockFileHolder(const QString &device, const QStringList &
 // Who holds a flock(2) or a record lock on the device: a process other than this one.
 std::optional<QString> flockHolder(const QString &device);
 
-// What an open does before QSerialPort takes its own lock, in one pass over
+// What an open does before it takes the device, in one pass over
 // the lock files: the holder when a live process other than this one holds the
 // device (as lockFileHolder); otherwise the lock files left by processes that
 // ended are removed, so that the open can take the device. A lock of another

@@ -110,7 +110,7 @@ QStringList lockNames(const QString &device)
     for (const QString &path : paths) {
         // minicom, picocom's UUCP mode and lockdev use the base name ...
         const QString base = QStringLiteral("LCK..") + QFileInfo(path).fileName();
-        // ... QSerialPort the path below /dev with "/" turned into "_".
+        // ... Qt programs (and this one) the path below /dev with "/" turned into "_".
         QString qt = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
         qt.replace(QLatin1Char('/'), QLatin1Char('_'));
         qt.prepend(QLatin1String("LCK.."));
