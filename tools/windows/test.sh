@@ -198,7 +198,26 @@ wait "$coming"
 expect "a watch follows a port Windows removes and adds back" \
     '[ "$(cat "$p/comeandgo.status")" = 0 ] && grep -q "Итого: настроено 2, не настроено 0." "$p/comeandgo.err"'
 expect "the password in no output" '! grep -rq TopSecret9 "$p"/*.out "$p"/*.err "$p"/*.csv'
-# The session the companion ran in has no display: the window needs one of its own.
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+# The companion in a Russian console: code page 866 inside, a UTF-8 terminal
+# outside (script(1) gives it one). The Russian locale is compiled into the
+# run's folder, as the machine need not have it generated; without it Wine
+# would show the terminal "?" for every Cyrillic letter, whatever was written.
+locales=$run/locale
+mkdir -p "$locales"
+localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" >"$run/localedef.log" 2>&1 || true
+in_console() {  # in_console <name> <command>: what the terminal showed, in $p/<name>.console
+    (cd "$p" && timeout 120 script -qec "env LOCPATH='$locales' LC_ALL=ru_RU.UTF-8 $2" /dev/null \
+        >"$1.console" 2>&1) || true
+}
+in_console codepage "wine cmd /c chcp"
+in_console help "wine '$provision' --help"
+in_console refused "wine '$provision' COM0"
+expect "the console's code page is Russian (866)" 'grep -q ": 866" "$p/codepage.console"'
+expect "--help reads in a Russian console" 'grep -q "Запуск: velmora-provision" "$p/help.console"'
+expect "an error reads in a Russian console" 'grep -q "COM0 — не имя порта" "$p/refused.console"'
 wineserver -k 2>/dev/null || true
 wineserver -w
 
