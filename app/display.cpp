@@ -1,7 +1,8 @@
 #include "app/display.h"
 
+#include <QDir>
+#include <QLibraryInfo>
 #include <QList>
-#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -12,50 +13,84 @@ namespace DisplayCheck {
 
 namespace {
 
-QString heldProgram;
-QtMessageHandler qtHandler = nullptr;
-QList<std::pair<QtMsgType, QString>> heldMessages;
-
-QString heldContext(const QMessageLogContext &context, const QString &text)
+struct HeldMessage
 {
-    return context.category && qstrcmp(context.category, "default") != 0
-               ? QString::fromLatin1(context.category) + QStringLiteral(": ") + text
-               : text;
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+QString heldProgram;
+QStringList heldArguments;
+QtMessageHandler qtHandler = nullptr;
+QList<HeldMessage> heldMessages;
+
+QString withCategory(const HeldMessage &message)
+{
+    return message.category.isEmpty() || message.category == "default"
+               ? message.text
+               : QString::fromLatin1(message.category) + QStringLiteral(": ") + message.text;
 }
 
-// Qt's reason in the program's words where it is one of those a user meets;
-// any other is quoted as Qt's own.
-QString failureText(const QString &why, const QString &fatal)
+// The value of a Qt option on the command line, else of its variable.
+QString chosen(const QString &option, const char *variable)
 {
-    static const QRegularExpression noPlugin(
-        QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\""));
-    static const QRegularExpression available(QStringLiteral("Available platform plugins are: ([^\n]*)\\."));
-    static const QRegularExpression noConnection(QStringLiteral("could not connect to display ?(\\S*)"));
-    if (const QRegularExpressionMatch m = noPlugin.match(why); m.hasMatch()) {
-        const QRegularExpressionMatch list = available.match(fatal);
+    const qsizetype at = heldArguments.indexOf(option);
+    if (at >= 0 && at + 1 < heldArguments.size())
+        return heldArguments.at(at + 1);
+    return qEnvironmentVariable(variable);
+}
+
+// The platforms whose plugins are in Qt's plugin folder ("libqxcb.so": xcb).
+QStringList availablePlatforms()
+{
+    QStringList names;
+    const QDir folder(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    for (QString name : folder.entryList(QDir::Files, QDir::Name)) {
+        if (name.startsWith(QLatin1String("lib")))
+            name.remove(0, 3);
+        if (name.startsWith(QLatin1Char('q')))
+            names << name.mid(1).section(QLatin1Char('.'), 0, 0);
+    }
+    return names;
+}
+
+// Why no platform started, in the program's words. Which failure it was is
+// told by the category of Qt's first warning (its loader's, or the
+// platform's own); the names come from what the program was given. Qt's own
+// text is only ever quoted, for a failure of another kind.
+QString failureText(const HeldMessage *why, const QString &fatal)
+{
+    if (why && why->category == "qt.qpa.plugin") {
+        const QStringList available = availablePlatforms();
         return QStringLiteral("%1: окно не открыть — нет платформы Qt «%2» (её выбирает параметр -platform "
                               "или переменная QT_QPA_PLATFORM)%3")
-            .arg(heldProgram, m.captured(1),
-                 list.hasMatch() ? QStringLiteral("; есть: %1").arg(list.captured(1)) : QString());
+            .arg(heldProgram,
+                 chosen(QStringLiteral("-platform"), "QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0),
+                 available.isEmpty()
+                     ? QString()
+                     : QStringLiteral("; есть: %1").arg(available.join(QStringLiteral(", "))));
     }
-    if (const QRegularExpressionMatch m = noConnection.match(why); m.hasMatch())
-        return QStringLiteral(
-                   "%1: окно не открыть — графический дисплей недоступен (нет связи с дисплеем %2)")
-            .arg(heldProgram, m.captured(1));
+    if (why && why->category.startsWith("qt.qpa.")) {
+        const QString display = chosen(QStringLiteral("-display"), "DISPLAY");
+        return QStringLiteral("%1: окно не открыть — графический дисплей недоступен%2")
+            .arg(heldProgram,
+                 display.isEmpty() ? QString() : QStringLiteral(" (нет связи с дисплеем %1)").arg(display));
+    }
     return QStringLiteral("%1: окно не открыть — графический дисплей недоступен (сообщение Qt: %2)")
-        .arg(heldProgram, why);
+        .arg(heldProgram, why ? withCategory(*why) : fatal.section(QLatin1Char('\n'), 0, 0));
 }
 
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type != QtFatalMsg) {
-        heldMessages.append({type, heldContext(context, text)});
+        heldMessages.append({type, QByteArray(context.category), text});
         return;
     }
-    QString why = text.section(QLatin1Char('\n'), 0, 0);
-    for (const auto &[heldType, held] : std::as_const(heldMessages)) {
-        if (heldType != QtDebugMsg && heldType != QtInfoMsg) {
-            why = held;
+    const HeldMessage *why = nullptr;
+    for (const HeldMessage &held : std::as_const(heldMessages)) {
+        if (held.type != QtDebugMsg && held.type != QtInfoMsg) {
+            why = &held;
             break;
         }
     }
@@ -65,18 +100,19 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 }  // namespace
 
-void holdQtMessages(const QString &program)
+void holdQtMessages(const QString &program, const QStringList &arguments)
 {
     heldProgram = program;
+    heldArguments = arguments;
     qtHandler = qInstallMessageHandler(holdMessage);
 }
 
 void passQtMessages()
 {
     qInstallMessageHandler(qtHandler);
-    for (const auto &[type, text] : std::as_const(heldMessages)) {
+    for (const HeldMessage &held : std::as_const(heldMessages)) {
         if (qtHandler)
-            qtHandler(type, QMessageLogContext(), text);
+            qtHandler(held.type, QMessageLogContext(), withCategory(held));
     }
     heldMessages.clear();
 }

@@ -15,9 +15,10 @@ namespace DisplayCheck {
 QString missingReason(const QString &program, const QStringList &arguments);
 
 // While the application object connects to the display, Qt's messages are
-// held back: when no platform can start, the program prints one line with
-// Qt's first warning as the reason and ends with status 1.
-void holdQtMessages(const QString &program);
+// held back: when no platform can start, the program prints one line that
+// says why, naming the platform or the display it was given, and ends with
+// status 1.
+void holdQtMessages(const QString &program, const QStringList &arguments);
 // Hands the held messages on, and every later one, to Qt's own handler.
 void passQtMessages();
 

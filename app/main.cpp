@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     }
     if (commandLine.action == CommandLine::Action::ShowFailure) {
         // The menu's launcher could not start the program: its reason, where the operator looks.
-        DisplayCheck::holdQtMessages(program);
+        DisplayCheck::holdQtMessages(program, arguments);
         QApplication app(argc, argv);
         DisplayCheck::passQtMessages();
         QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
@@ -87,16 +87,16 @@ int main(int argc, char *argv[])
     // their own, while the application object connects to the display: the
     // system's port listing (udev walks /sys/class/tty) and fontconfig's
     // start. Each thread only prepares data and is joined before the window
-    // is built; the window, its start-up (settings file, boxes, the probes of
-    // COM1 to COM9 in order) and every handler still run on this one thread,
-    // exactly as without them.
+    // is built; the window, its start-up (settings file, boxes; the probes of
+    // COM1 to COM9 wait for their own threads) and every handler still run on
+    // this one thread, exactly as without them.
     QList<PortMap::SystemPort> ports;
     std::thread listing([&ports] { ports = PortMap::systemPorts(); });
 #ifdef VELMORA_FONTCONFIG
     std::thread fonts(startFontconfig);
 #endif
 
-    DisplayCheck::holdQtMessages(program);
+    DisplayCheck::holdQtMessages(program, arguments);
     QApplication app(argc, argv);
     DisplayCheck::passQtMessages();
     QApplication::setApplicationName(QStringLiteral("Velmora"));

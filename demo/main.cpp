@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << reason << Qt::endl;
         return 1;
     }
-    DisplayCheck::holdQtMessages(program);
+    DisplayCheck::holdQtMessages(program, arguments);
     QApplication app(argc, argv);
     DisplayCheck::passQtMessages();
     QApplication::setApplicationName(QStringLiteral("Velmora"));

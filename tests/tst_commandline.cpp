@@ -66,7 +66,7 @@ void TestCommandLine::terminal_data()
                                 << "velmora: нет графического дисплея";
     QTest::newRow("a display that cannot be reached")
         << QStringList{} << QStringLiteral(":9753") << 1 << QString()
-        << "velmora: окно не открыть — графический дисплей недоступен";
+        << "velmora: окно не открыть — графический дисплей недоступен (нет связи с дисплеем :9753)";
     QTest::newRow("startup failure without a display")
         << QStringList{"--startup-failure", "каталог не создан"} << QString() << 1 << QString()
         << "velmora: каталог не создан";
