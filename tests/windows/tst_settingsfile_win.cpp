@@ -20,6 +20,8 @@ private slots:
     void codePageFileKeepsItsCodePage();
     void lineInTheCodePage_data();
     void lineInTheCodePage();
+    void noCopyOfThePasswordOutlivesAWrite();
+    void writeWaitsForAnotherCopysWrite();
 };
 
 void TestSettingsFileWin::bytesComeBackAsTheyWere_data()
@@ -118,6 +120,54 @@ void TestSettingsFileWin::lineInTheCodePage()
     const bool inCodePage = !login.startsWith(QChar(0x65e5));
     const QByteArray apn = inCodePage ? QByteArray("\xe8\xed\xf2\xe5\xf0\xed\xe5\xf2") : QStringLiteral("интернет").toUtf8();
     QCOMPARE(TrackerLine::line(values), "!111111111,222222222,333333333," + apn + ",203.0.113.10,7777," + sent + ",kvtm\r\n");
+}
+
+// A write killed before its rename leaves its temporary file, the password in
+// it, beside the settings file: the next start removes it, and a write that
+// ends leaves none.
+void TestSettingsFileWin::noCopyOfThePasswordOutlivesAWrite()
+{
+    WorkDir dir;
+    const QString path = dir.file(QString::fromLatin1(SettingsFile::FileName));
+    writeFile(path, "1,2,3,apn,h,5,l,OldSecret\r\n");
+    const QString left = dir.file(QStringLiteral(".") + QString::fromLatin1(SettingsFile::FileName)
+                                  + QStringLiteral(".velmora-tmp"));
+    writeFile(left, "1,2,3,apn,h,5,l,HalfWritten");
+    const SettingsFile::ReadResult read = SettingsFile::read();
+    QCOMPARE(read.settings.password, QStringLiteral("OldSecret"));
+    QVERIFY(!QFile::exists(left));
+
+    TrackerSettings values = read.settings;
+    values.password = QStringLiteral("NewSecret");
+    QString error;
+    QVERIFY2(SettingsFile::write(values, &error), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QString::fromLatin1(SettingsFile::FileName)});
+    QCOMPARE(readFile(path), QByteArray("1,2,3,apn,h,5,l,NewSecret\r\n"));
+}
+
+// The temporary file has one name: while another copy of the program writes
+// it (holding it open), a write waits, then says so and leaves the file as
+// it was; once the other is done, it goes through.
+void TestSettingsFileWin::writeWaitsForAnotherCopysWrite()
+{
+    WorkDir dir;
+    const QString path = dir.file(QString::fromLatin1(SettingsFile::FileName));
+    writeFile(path, "1,2,3,apn,h,5,l,p\r\n");
+    const QString temporary = QDir::toNativeSeparators(
+        dir.file(QStringLiteral(".") + QString::fromLatin1(SettingsFile::FileName) + QStringLiteral(".velmora-tmp")));
+    HANDLE other = CreateFileW(reinterpret_cast<const wchar_t *>(temporary.utf16()), GENERIC_WRITE | DELETE, 0,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(other != INVALID_HANDLE_VALUE);
+    TrackerSettings values = SettingsFile::read().settings;
+    values.apn = QStringLiteral("other");
+    QString error;
+    QVERIFY(!SettingsFile::write(values, &error));
+    QCOMPARE(error, QStringLiteral("файл сейчас записывает другая копия программы"));
+    QCOMPARE(readFile(path), QByteArray("1,2,3,apn,h,5,l,p\r\n"));
+    CloseHandle(other);
+    QVERIFY2(SettingsFile::write(values, &error), qPrintable(error));
+    QCOMPARE(readFile(path), QByteArray("1,2,3,other,h,5,l,p\r\n"));
 }
 
 QTEST_MAIN(TestSettingsFileWin)
