@@ -16,9 +16,9 @@ enum class Result {
 };
 
 // Writes content to a temporary file beside target, flushed to the disk, and
-// renames it over target; the directory is synced after. An existing file's
-// mode and, where the process may, owner are kept; a new file gets mode 0600,
-// as it holds the GPRS password. target is a regular file or nothing (not a
+// renames it over target. On Unix the directory is synced after, an existing
+// file's mode and, where the process may, owner are kept, and a new file gets
+// mode 0600, as it holds the GPRS password. target is a regular file or nothing (not a
 // link). Unless Replaced, target is as it was and error says why.
 Result replace(const QString &target, const QByteArray &content, QString *error);
 
