@@ -54,6 +54,10 @@ qint32 baudOf(speed_t speed)
     }
 }
 
+// What one notification takes at most: InputChunks reads of InputChunkBytes.
+constexpr int InputChunks = 16;
+constexpr int InputChunkBytes = 4096;
+
 struct DataBitsFlag
 {
     LineSettings::DataBits bits;
@@ -270,8 +274,11 @@ void SerialLine::takeInput()
 {
     Device &d = *device_;
     bool arrived = false;
-    while (d.fd >= 0) {
-        char buffer[4096];
+    // A bounded amount at a time: a device that floods as fast as it is read
+    // must not hold the event loop, and with it the reply window's end. The
+    // notifier comes again for the rest.
+    for (int chunk = 0; chunk < InputChunks && d.fd >= 0; ++chunk) {
+        char buffer[InputChunkBytes];
         const ssize_t n = ::read(d.fd, buffer, sizeof buffer);
         if (n > 0) {
             d.received.append(buffer, qsizetype(n));

@@ -106,7 +106,9 @@ void SerialLine::takeInput()
 {
     Device &d = *device_;
     bool arrived = false;
-    while (d.handle != INVALID_HANDLE_VALUE) {
+    // A bounded amount a tick: a device that floods as fast as it is read
+    // must not hold the event loop, and with it the reply window's end.
+    for (int chunk = 0; chunk < 16 && d.handle != INVALID_HANDLE_VALUE; ++chunk) {
         char buffer[4096];
         DWORD n = 0;
         if (!ReadFile(d.handle, buffer, sizeof buffer, &n, nullptr)) {
