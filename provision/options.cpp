@@ -13,59 +13,61 @@ namespace Provision {
 QString helpText()
 {
     return QStringLiteral(
-        "Запуск: velmora-provision [параметры] ПОРТ...\n"
-        "        velmora-provision --watch [параметры] [--new-devices[=КАТАЛОГ]] [ПОРТ...]\n"
-        "        velmora-provision --dry-run [--settings ФАЙЛ | --defaults] [ПОРТ...]\n"
-        "        velmora-provision --list\n"
-        "\n"
-        "Настраивает GPS-трекеры на последовательных портах той же строкой, что и окно Velmora\n"
-        "(кнопка Save), и печатает IMEI, которыми они ответили. Несколько портов настраиваются\n"
-        "одновременно.\n"
-        "\n"
-        "ПОРТ — устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне. Один порт,\n"
-        "названный дважды, или два имени одного устройства (ссылка и её цель, COMn и его\n"
-        "устройство) — ошибка, и ничего не отправляется.\n"
-        "\n"
-        "IMEI идут на стандартный вывод (при нескольких портах — «IMEI<табуляция>ПОРТ»),\n"
-        "всё остальное — на стандартный поток ошибок; каждая строка называет свой порт.\n"
-        "\n"
-        "Параметры:\n"
-        "  --settings ФАЙЛ  файл настроек. Без этого параметра берётся ./Quorvel.ini, а если\n"
-        "                   его нет — файл окна %1. Какой файл взят, сообщается.\n"
-        "                   Если нет ни одного, ничего не отправляется (код выхода 2).\n"
-        "  --defaults       отправить встроенные значения по умолчанию, не читая файлов настроек.\n"
-        "  --log ФАЙЛ       дописывать в CSV-файл строку о каждом трекере и каждой попытке\n"
-        "                   (пароль скрыт; время местное, со смещением от UTC).\n"
-        "  --log-format ФОРМАТ\n"
-        "                   формат нового журнала: csv (по умолчанию: запятые, UTF-8) или excel\n"
-        "                   (точки с запятой, UTF-8 с меткой порядка байтов, CRLF) — его Excel\n"
-        "                   с русскими настройками открывает по столбцам. В журнал, где уже есть\n"
-        "                   строки, дописывается в его собственном формате.\n"
-        "  --dry-run        только показать строку, которую получил бы трекер (пароль скрыт),\n"
-        "                   и файл настроек, из которого она взята; ничего не отправляется,\n"
-        "                   порты не открываются, журнал не пишется.\n"
-        "  --watch          на каждом порту ждать подключения трекера, настроить, ждать\n"
-        "                   отключения — и так до Ctrl+C.\n"
-        "  --new-devices[=КАТАЛОГ]\n"
-        "                   (с --watch или без) настраивать и каждое новое устройство: по умолчанию\n"
-        "                   новые последовательные порты в /dev, с КАТАЛОГОМ — каждую новую запись\n"
-        "                   в нём (например, /dev/serial/by-id). Устройства, подключённые до запуска,\n"
-        "                   не трогаются, если не названы.\n"
-        "  --settle МС      с --watch: сколько ждать после появления устройства, прежде чем\n"
-        "                   отправить строку (по умолчанию 1000): прошивка трекера начинает\n"
-        "                   слушать позже, чем появляется его устройство.\n"
-        "  --attempts N     сколько раз отправлять строку трекеру, который не ответил, с паузой\n"
-        "                   0,5 с (по умолчанию 3 с --watch, иначе 1). Каждая попытка — в журнале.\n"
-        "  --list           перечислить последовательные порты системы и можно ли их открыть сейчас\n"
-        "                   (первая строка — названия столбцов, через табуляцию).\n"
-        "                   Если портов нет, сообщает об этом (код выхода 2).\n"
-        "  -h, --help       показать эту справку.\n"
-        "  --version        показать версию.\n"
-        "\n"
-        "Код выхода (одно правило с --watch и без): 0 — каждый трекер ответил IMEI; 1 — какой-то\n"
-        "трекер не настроен (нет ответа, ответ не IMEI или устройство оставлено как перезапускающийся\n"
-        "трекер), а ошибок не было; 2 — ошибка хотя бы одного порта, файла, журнала или командной\n"
-        "строки (туда ничего не отправлено), или --list не нашёл ни одного порта.\n")
+               "Запуск: velmora-provision [параметры] ПОРТ...\n"
+               "        velmora-provision --watch [параметры] [--new-devices[=КАТАЛОГ]] [ПОРТ...]\n"
+               "        velmora-provision --dry-run [--settings ФАЙЛ | --defaults] [ПОРТ...]\n"
+               "        velmora-provision --list\n"
+               "\n"
+               "Настраивает GPS-трекеры на последовательных портах той же строкой, что и окно Velmora\n"
+               "(кнопка Save), и печатает IMEI, которыми они ответили. Несколько портов настраиваются\n"
+               "одновременно.\n"
+               "\n"
+               "ПОРТ — устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне. Один порт,\n"
+               "названный дважды, или два имени одного устройства (ссылка и её цель, COMn и его\n"
+               "устройство) — ошибка, и ничего не отправляется.\n"
+               "\n"
+               "IMEI идут на стандартный вывод (при нескольких портах — «IMEI<табуляция>ПОРТ»),\n"
+               "всё остальное — на стандартный поток ошибок; каждая строка называет свой порт.\n"
+               "\n"
+               "Параметры:\n"
+               "  --settings ФАЙЛ  файл настроек. Без этого параметра берётся ./Quorvel.ini, а если\n"
+               "                   его нет — файл окна %1. Какой файл взят, сообщается.\n"
+               "                   Если нет ни одного, ничего не отправляется (код выхода 2).\n"
+               "  --defaults       отправить встроенные значения по умолчанию, не читая файлов настроек.\n"
+               "  --log ФАЙЛ       дописывать в CSV-файл строку о каждом трекере и каждой попытке\n"
+               "                   (пароль скрыт; время местное, со смещением от UTC).\n"
+               "  --log-format ФОРМАТ\n"
+               "                   формат нового журнала: csv (по умолчанию: запятые, UTF-8) или excel\n"
+               "                   (точки с запятой, UTF-8 с меткой порядка байтов, CRLF) — его Excel\n"
+               "                   с русскими настройками открывает по столбцам. В журнал, где уже есть\n"
+               "                   строки, дописывается в его собственном формате.\n"
+               "  --dry-run        только показать строку, которую получил бы трекер (пароль скрыт),\n"
+               "                   и файл настроек, из которого она взята; ничего не отправляется,\n"
+               "                   порты не открываются, журнал не пишется.\n"
+               "  --watch          на каждом порту ждать подключения трекера, настроить, ждать\n"
+               "                   отключения — и так до Ctrl+C.\n"
+               "  --new-devices[=КАТАЛОГ]\n"
+               "                   (с --watch или без) настраивать и каждое новое устройство: по умолчанию\n"
+               "                   новые последовательные порты в /dev, с КАТАЛОГОМ — каждую новую запись\n"
+               "                   в нём (например, /dev/serial/by-id). Устройства, подключённые до "
+               "запуска,\n"
+               "                   не трогаются, если не названы.\n"
+               "  --settle МС      с --watch: сколько ждать после появления устройства, прежде чем\n"
+               "                   отправить строку (по умолчанию 1000): прошивка трекера начинает\n"
+               "                   слушать позже, чем появляется его устройство.\n"
+               "  --attempts N     сколько раз отправлять строку трекеру, который не ответил, с паузой\n"
+               "                   0,5 с (по умолчанию 3 с --watch, иначе 1). Каждая попытка — в журнале.\n"
+               "  --list           перечислить последовательные порты системы и можно ли их открыть сейчас\n"
+               "                   (первая строка — названия столбцов, через табуляцию).\n"
+               "                   Если портов нет, сообщает об этом (код выхода 2).\n"
+               "  -h, --help       показать эту справку.\n"
+               "  --version        показать версию.\n"
+               "\n"
+               "Код выхода (одно правило с --watch и без): 0 — каждый трекер ответил IMEI; 1 — какой-то\n"
+               "трекер не настроен (нет ответа, ответ не IMEI или устройство оставлено как "
+               "перезапускающийся\n"
+               "трекер), а ошибок не было; 2 — ошибка хотя бы одного порта, файла, журнала или командной\n"
+               "строки (туда ничего не отправлено), или --list не нашёл ни одного порта.\n")
         .arg(menuSettingsHelp());
 }
 
@@ -77,6 +79,131 @@ struct Given
     bool settings = false;
     bool log = false;
     bool format = false;
+};
+
+// Reads one option, with its value where it takes one (--log FILE or
+// --log=FILE), moving past what it used.
+class OptionReader
+{
+public:
+    OptionReader(const QStringList &arguments, qsizetype *at, QString *error)
+        : arguments(arguments), at(at), error(error)
+    {}
+
+    bool read(Options *o, Given *given)
+    {
+        const QString &arg = arguments.at(*at);
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        name = eq < 0 ? arg : arg.left(eq);
+        hasValue = eq >= 0;
+        inlineValue = hasValue ? arg.mid(eq + 1) : QString();
+        if (name == QLatin1String("--settings"))
+            return takeFile(&o->settingsPath, &given->settings);
+        if (name == QLatin1String("--log"))
+            return takeFile(&o->logPath, &given->log);
+        if (name == QLatin1String("--log-format"))
+            return takeFormat(&o->logFormat, &given->format);
+        if (name == QLatin1String("--new-devices"))
+            return takeDirectory(&o->newDevicesDir);
+        if (name == QLatin1String("--settle"))
+            return takeNumber(&o->settleMs, 0, 60000,
+                              QStringLiteral("%1: нужно число миллисекунд от 0 до 60000"));
+        if (name == QLatin1String("--attempts"))
+            return takeNumber(&o->attempts, 1, 20, QStringLiteral("%1: нужно число попыток от 1 до 20"));
+        return takeFlag(o);
+    }
+
+private:
+    const QStringList &arguments;
+    qsizetype *at;
+    QString *error;
+    QString name;
+    bool hasValue = false;
+    QString inlineValue;
+
+    bool fail(const QString &text)
+    {
+        *error = text.arg(name);
+        return false;
+    }
+    // The value after "=", or the next argument; false when there is none.
+    bool value(QString *out)
+    {
+        if (hasValue) {
+            *out = inlineValue;
+            return true;
+        }
+        if (*at + 1 < arguments.size()) {
+            *out = arguments.at(++*at);
+            return true;
+        }
+        return false;
+    }
+    bool once(bool *given)
+    {
+        if (*given)
+            return fail(QStringLiteral("%1 указан дважды"));
+        *given = true;
+        return true;
+    }
+    bool takeFile(QString *path, bool *given)
+    {
+        if (!once(given))
+            return false;
+        if (!value(path))
+            return fail(QStringLiteral("%1: не указан файл"));
+        if (path->isEmpty())
+            return fail(QStringLiteral("%1: пустое имя файла"));
+        return true;
+    }
+    bool takeFormat(QString *format, bool *given)
+    {
+        if (!once(given))
+            return false;
+        if (!value(format))
+            return fail(QStringLiteral("%1: не указан формат (csv или excel)"));
+        if (*format != QLatin1String("csv") && *format != QLatin1String("excel")) {
+            *error = QStringLiteral("%1: нужно csv или excel, а не «%2»").arg(name, *format);
+            return false;
+        }
+        return true;
+    }
+    bool takeDirectory(QString *dir)
+    {
+        // The directory only after "=": a word after it is a port.
+        if (hasValue && inlineValue.isEmpty())
+            return fail(QStringLiteral("%1: пустое имя каталога"));
+        *dir = hasValue ? QDir::cleanPath(QDir::current().absoluteFilePath(inlineValue))
+                        : QStringLiteral("/dev");
+        return true;
+    }
+    bool takeNumber(int *number, int low, int high, const QString &range)
+    {
+        QString text;
+        value(&text);
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (!ok || n < low || n > high)
+            return fail(range);
+        *number = n;
+        return true;
+    }
+    bool takeFlag(Options *o)
+    {
+        bool *flag = name == QLatin1String("--help") || name == QLatin1String("-h") ? &o->help
+                     : name == QLatin1String("--version")                           ? &o->version
+                     : name == QLatin1String("--list")                              ? &o->list
+                     : name == QLatin1String("--watch")                             ? &o->watch
+                     : name == QLatin1String("--defaults")                          ? &o->defaults
+                     : name == QLatin1String("--dry-run")                           ? &o->dryRun
+                                                                                    : nullptr;
+        if (!flag)
+            return fail(QStringLiteral("неизвестный параметр %1"));
+        if (hasValue)
+            return fail(QStringLiteral("%1 не принимает значения"));
+        *flag = true;
+        return true;
+    }
 };
 
 // The options read, judged together: what goes with what, and the ports.
@@ -120,7 +247,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 {
     // Parsed here rather than by QCommandLineParser, whose texts are English.
     Options o;
-    bool settingsGiven = false, logGiven = false, formatGiven = false;
+    Given given;
     QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -133,97 +260,12 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             optionsEnded = true;
             continue;
         }
-        const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        const QString name = eq < 0 ? arg : arg.left(eq);
-        const bool hasValue = eq >= 0;
-        // An option with a file (or a word): --settings FILE or --settings=FILE.
-        auto takeFile = [&](QString *value, bool *given, bool isFile = true) {
-            if (*given) {
-                *error = QStringLiteral("%1 указан дважды").arg(name);
-                return false;
-            }
-            *given = true;
-            if (hasValue) {
-                *value = arg.mid(eq + 1);
-            } else if (i + 1 < arguments.size()) {
-                *value = arguments.at(++i);
-            } else {
-                *error = isFile ? QStringLiteral("%1: не указан файл").arg(name)
-                                : QStringLiteral("%1: не указан формат (csv или excel)").arg(name);
-                return false;
-            }
-            if (isFile && value->isEmpty()) {
-                *error = QStringLiteral("%1: пустое имя файла").arg(name);
-                return false;
-            }
-            return true;
-        };
-        if (name == QLatin1String("--settings")) {
-            if (!takeFile(&o.settingsPath, &settingsGiven))
-                return false;
-            continue;
-        }
-        if (name == QLatin1String("--log")) {
-            if (!takeFile(&o.logPath, &logGiven))
-                return false;
-            continue;
-        }
-        if (name == QLatin1String("--log-format")) {
-            if (!takeFile(&o.logFormat, &formatGiven, false))
-                return false;
-            if (o.logFormat != QLatin1String("csv") && o.logFormat != QLatin1String("excel")) {
-                *error = QStringLiteral("%1: нужно csv или excel, а не «%2»").arg(name, o.logFormat);
-                return false;
-            }
-            continue;
-        }
-        if (name == QLatin1String("--new-devices")) {
-            // The directory only after "=": a word after it is a port.
-            o.newDevicesDir = hasValue ? QDir::cleanPath(QDir::current().absoluteFilePath(arg.mid(eq + 1)))
-                                       : QStringLiteral("/dev");
-            if (hasValue && arg.mid(eq + 1).isEmpty()) {
-                *error = QStringLiteral("%1: пустое имя каталога").arg(name);
-                return false;
-            }
-            continue;
-        }
-        if (name == QLatin1String("--settle") || name == QLatin1String("--attempts")) {
-            const bool settle = name == QLatin1String("--settle");
-            QString value;
-            if (hasValue)
-                value = arg.mid(eq + 1);
-            else if (i + 1 < arguments.size())
-                value = arguments.at(++i);
-            bool ok = false;
-            const int n = value.toInt(&ok);
-            const int low = settle ? 0 : 1, high = settle ? 60000 : 20;
-            if (!ok || n < low || n > high) {
-                *error = settle ? QStringLiteral("%1: нужно число миллисекунд от 0 до 60000").arg(name)
-                                : QStringLiteral("%1: нужно число попыток от 1 до 20").arg(name);
-                return false;
-            }
-            (settle ? o.settleMs : o.attempts) = n;
-            continue;
-        }
-        bool *flag = name == QLatin1String("--help") || name == QLatin1String("-h") ? &o.help
-                     : name == QLatin1String("--version")                           ? &o.version
-                     : name == QLatin1String("--list")                              ? &o.list
-                     : name == QLatin1String("--watch")                             ? &o.watch
-                     : name == QLatin1String("--defaults")                          ? &o.defaults
-                     : name == QLatin1String("--dry-run")                           ? &o.dryRun
-                                                                                    : nullptr;
-        if (!flag) {
-            *error = QStringLiteral("неизвестный параметр %1").arg(name);
+        OptionReader reader(arguments, &i, error);
+        if (!reader.read(&o, &given))
             return false;
-        }
-        if (hasValue) {
-            *error = QStringLiteral("%1 не принимает значения").arg(name);
-            return false;
-        }
-        *flag = true;
     }
     *options = o;
-    return checkTogether(options, {settingsGiven, logGiven, formatGiven}, positional, error);
+    return checkTogether(options, given, positional, error);
 }
 
 namespace {
@@ -234,7 +276,8 @@ QStringList listing(const PortMap &map, const QList<PortMap::SystemPort> &system
     // COM numbers as the window gives them; on Windows they may have gaps.
     for (const int n : map.numbers()) {
         const PortMap::Entry entry = map.entry(n);
-        QString usb = QStringLiteral("-"), serial = entry.serial.isEmpty() ? QStringLiteral("-") : entry.serial;
+        QString usb = QStringLiteral("-"),
+                serial = entry.serial.isEmpty() ? QStringLiteral("-") : entry.serial;
         for (const PortMap::SystemPort &port : system) {
             if (port.entry.device != entry.device)
                 continue;
