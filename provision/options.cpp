@@ -139,29 +139,24 @@ private:
         }
         return false;
     }
-    bool once(bool *given)
+    // An option given once at most, with its value; missing: what to say without one.
+    bool takeOnce(QString *out, bool *given, const QString &missing)
     {
         if (*given)
             return fail(QStringLiteral("%1 указан дважды"));
         *given = true;
-        return true;
+        return value(out) || fail(missing);
     }
     bool takeFile(QString *path, bool *given)
     {
-        if (!once(given))
+        if (!takeOnce(path, given, QStringLiteral("%1: не указан файл")))
             return false;
-        if (!value(path))
-            return fail(QStringLiteral("%1: не указан файл"));
-        if (path->isEmpty())
-            return fail(QStringLiteral("%1: пустое имя файла"));
-        return true;
+        return !path->isEmpty() || fail(QStringLiteral("%1: пустое имя файла"));
     }
     bool takeFormat(QString *format, bool *given)
     {
-        if (!once(given))
+        if (!takeOnce(format, given, QStringLiteral("%1: не указан формат (csv или excel)")))
             return false;
-        if (!value(format))
-            return fail(QStringLiteral("%1: не указан формат (csv или excel)"));
         if (*format != QLatin1String("csv") && *format != QLatin1String("excel")) {
             *error = QStringLiteral("%1: нужно csv или excel, а не «%2»").arg(name, *format);
             return false;
