@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-
 namespace SettingsFile {
 
 namespace {
