@@ -26,14 +26,14 @@ struct LineFault
     };
     Kind kind = Kind::None;
     // The system's code: errno, or on Windows GetLastError()'s.
-    long code = 0;
+    unsigned long code = 0;
     // Whether the device had been opened: ENODEV then means it was unplugged.
     SystemError::When when = SystemError::When::WhileOpen;
     int msecs = 0;
     LineSettings wanted;
     LineSettings found;
 
-    static LineFault system(long code, SystemError::When when)
+    static LineFault system(unsigned long code, SystemError::When when)
     {
         LineFault f;
         f.kind = Kind::System;
@@ -41,7 +41,7 @@ struct LineFault
         f.when = when;
         return f;
     }
-    static LineFault of(Kind kind, long code = 0)
+    static LineFault of(Kind kind, unsigned long code = 0)
     {
         LineFault f;
         f.kind = kind;
@@ -60,9 +60,5 @@ struct LineFault
     // A short phrase without a capital or a full stop, to follow a colon or
     // stand in brackets; empty for None.
     QString words() const;
-
-private:
-    // The system's code in words, by the platform's serial line (serialline_<platform>.cpp).
-    static QString systemWords(long code, SystemError::When when);
 };
 Q_DECLARE_METATYPE(LineFault)

@@ -177,11 +177,6 @@ struct SerialLine::Device
     QByteArray received;
 };
 
-QString LineFault::systemWords(long code, SystemError::When when)
-{
-    return SystemError::describe(int(code), when);
-}
-
 SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
     : QObject(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
 {}

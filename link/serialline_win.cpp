@@ -88,11 +88,6 @@ struct SerialLine::Device
     QTimer poll;
 };
 
-QString LineFault::systemWords(long code, SystemError::When when)
-{
-    return SystemError::describeWindows(static_cast<unsigned long>(code), when);
-}
-
 // Windows has no lock files: a COM port opens for one program at a time.
 SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
     : QObject(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
@@ -113,7 +108,7 @@ void SerialLine::takeInput()
         DWORD n = 0;
         if (!ReadFile(d.handle, buffer, sizeof buffer, &n, nullptr)) {
             // A device that went away (a pulled USB adapter): close it, say so once.
-            const LineFault fault = LineFault::system(long(GetLastError()), SystemError::When::WhileOpen);
+            const LineFault fault = LineFault::system(GetLastError(), SystemError::When::WhileOpen);
             d.poll.stop();
             CloseHandle(d.handle);
             d.handle = INVALID_HANDLE_VALUE;
@@ -181,7 +176,7 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
     }
     if (opened->handle == INVALID_HANDLE_VALUE) {
         const DWORD error = opened->error;
-        status.fault = LineFault::system(long(error), SystemError::When::Opening);
+        status.fault = LineFault::system(error, SystemError::When::Opening);
         if (opened->created)
             status.kind = PortStatus::Kind::Refused;  // the settings were not taken
         else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -206,7 +201,7 @@ std::optional<LineSettings> SerialLine::currentSettings(LineFault *error) const
     dcb.DCBlength = sizeof dcb;
     if (!isOpen() || !GetCommState(device_->handle, &dcb)) {
         if (error)
-            *error = isOpen() ? LineFault::of(LineFault::Kind::SettingsUnread, long(GetLastError()))
+            *error = isOpen() ? LineFault::of(LineFault::Kind::SettingsUnread, GetLastError())
                               : LineFault::of(LineFault::Kind::Closed);
         return std::nullopt;
     }
@@ -232,7 +227,7 @@ SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int mse
     WriteResult result;
     const HANDLE handle = device_->handle;
     if (!setTimeouts(handle, DWORD(qMax(msecs, 1)))) {
-        result.failure = LineFault::system(long(GetLastError()), SystemError::When::WhileOpen);
+        result.failure = LineFault::system(GetLastError(), SystemError::When::WhileOpen);
         return result;
     }
     const QDeadlineTimer deadline(msecs, Qt::PreciseTimer);
@@ -242,7 +237,7 @@ SerialLine::WriteResult SerialLine::writeDevice(const QByteArray &bytes, int mse
                                   &n, nullptr);
         result.sent += n;
         if (!ok) {
-            result.failure = LineFault::system(long(GetLastError()), SystemError::When::WhileOpen);
+            result.failure = LineFault::system(GetLastError(), SystemError::When::WhileOpen);
             break;
         }
         if (result.sent < bytes.size() && (n == 0 || deadline.hasExpired())) {

@@ -1,6 +1,7 @@
 #include "logfile.h"
 
 #include "settings/regularfile.h"
+#include "settings/systemerror.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ using SystemError::When;
 QString described(const RegularFile::Failure &failure, When when = When::WhileOpen)
 {
     if (failure.kind == RegularFile::Kind::Regular)
-        return RegularFile::describe(failure.code, when);
+        return SystemError::describeCode(failure.code, when);
     return failure.kind == RegularFile::Kind::Directory ? QStringLiteral("это каталог")
                                                         : QStringLiteral("это не обычный файл");
 }

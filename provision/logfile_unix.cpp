@@ -3,6 +3,7 @@
 #include "logfile.h"
 
 #include "settings/regularfile.h"
+#include "settings/systemerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ bool LogFile::lock(QString *error)
 {
     while (::flock(int(handle_), LOCK_EX) != 0) {
         if (errno != EINTR) {
-            *error = RegularFile::describe(errno, SystemError::When::WhileOpen);
+            *error = SystemError::describeCode(errno, SystemError::When::WhileOpen);
             return false;
         }
     }

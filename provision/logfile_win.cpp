@@ -4,6 +4,7 @@
 #include "logfile.h"
 
 #include "settings/regularfile.h"
+#include "settings/systemerror.h"
 
 #include <windows.h>
 
@@ -27,7 +28,7 @@ bool LogFile::lock(QString *error)
 {
     OVERLAPPED o = lockAt();
     if (!LockFileEx(reinterpret_cast<HANDLE>(handle_), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &o)) {
-        *error = RegularFile::describe(GetLastError(), SystemError::When::WhileOpen);
+        *error = SystemError::describeCode(GetLastError(), SystemError::When::WhileOpen);
         return false;
     }
     return true;

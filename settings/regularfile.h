@@ -1,7 +1,5 @@
 #pragma once
 
-#include "settings/systemerror.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -9,8 +7,9 @@
 // the companion's log: only a regular file is opened, never anything else of
 // that name (a FIFO would block the open, a serial device would raise its
 // control lines), and every failure comes back as a value, the system's code
-// or what stands at the name, for the caller to word. One implementation per
-// platform, chosen by CMake: regularfile_unix.cpp and regularfile_win.cpp.
+// or what stands at the name, for the caller to word (the code through
+// SystemError::describeCode). One implementation per platform, chosen by
+// CMake: regularfile_unix.cpp and regularfile_win.cpp.
 namespace RegularFile {
 
 // What stands at a name.
@@ -23,9 +22,6 @@ struct Failure
     Kind kind = Kind::Regular;
     unsigned long code = 0;
 };
-
-// The system's code in the operator's words (SystemError).
-QString describe(unsigned long code, SystemError::When when = SystemError::When::Opening);
 
 enum class Mode {
     Read,       // an existing file

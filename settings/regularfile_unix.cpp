@@ -40,8 +40,6 @@ bool refused(Failure *failure, Kind kind)
 
 }  // namespace
 
-QString describe(unsigned long code, SystemError::When when) { return SystemError::describe(int(code), when); }
-
 Handle open(const QString &path, Mode mode, Failure *failure, bool *created)
 {
     const QByteArray name = QFile::encodeName(path);

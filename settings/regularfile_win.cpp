@@ -36,8 +36,6 @@ Kind kindOf(const QFileInfo &info)
 
 }  // namespace
 
-QString describe(unsigned long code, SystemError::When when) { return SystemError::describeWindows(code, when); }
-
 Handle open(const QString &path, Mode mode, Failure *failure, bool *created)
 {
     const QFileInfo info(path);

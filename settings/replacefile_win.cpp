@@ -8,6 +8,7 @@
 // Each failure is worded from its GetLastError() code.
 #include "settings/regularfile.h"
 #include "settings/replacefile.h"
+#include "settings/systemerror.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -104,7 +105,7 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
         Sleep(10);
     }
     if (h == INVALID_HANDLE_VALUE) {
-        *error = RegularFile::describe(code);
+        *error = SystemError::describeCode(code);
         return Result::NoTemporary;
     }
     const RegularFile::Handle handle = reinterpret_cast<RegularFile::Handle>(h);
@@ -116,7 +117,7 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
     }
     RegularFile::close(handle);
     if (!done) {
-        *error = RegularFile::describe(failure.code);
+        *error = SystemError::describeCode(failure.code);
         DeleteFileW(wide(temporary));
         return Result::Failed;
     }

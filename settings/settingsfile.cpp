@@ -4,6 +4,7 @@
 #include "settings/codepage.h"
 #include "settings/regularfile.h"
 #include "settings/replacefile.h"
+#include "settings/systemerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ QString words(const Failure &failure)
 {
     switch (failure.kind) {
     case Kind::Regular:
-        return RegularFile::describe(failure.code);
+        return SystemError::describeCode(failure.code);
     case Kind::Directory:
         return QStringLiteral("это каталог, а не файл");
     case Kind::Fifo:

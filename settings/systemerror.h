@@ -20,4 +20,8 @@ QString describe(int errnum, When when = When::Opening);
 // Windows' error codes (GetLastError), the same way (systemerror_win.cpp, Windows only).
 QString describeWindows(unsigned long code, When when = When::WhileOpen);
 
+// The code this platform's calls fail with, the same way: errno on Unix,
+// GetLastError() on Windows (systemerror_unix.cpp, systemerror_win.cpp).
+QString describeCode(unsigned long code, When when = When::Opening);
+
 }  // namespace SystemError

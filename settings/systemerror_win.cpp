@@ -60,4 +60,6 @@ QString describeWindows(unsigned long code, When when)
     }
 }
 
+QString describeCode(unsigned long code, When when) { return describeWindows(code, when); }
+
 }  // namespace SystemError
