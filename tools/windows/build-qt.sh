@@ -8,12 +8,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 cache=${VELMORA_CACHE:-$HOME/.cache/velmora}
 cc=x86_64-w64-mingw32-g++-posix
 
-# Only what the program and its Windows suites use; bundled copies throughout,
-# so the program needs nothing but system DLLs.
+# Only what the program and its Windows suites use (the network module for
+# ports served over the network, its TLS through Windows' own Schannel);
+# bundled copies throughout, so the program needs nothing but system DLLs.
 flags=(-release -static -static-runtime -nomake examples -nomake tests
     -no-opengl -no-dbus -no-pkg-config -no-icu
     -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
-    -no-feature-sql -no-feature-network -no-feature-printsupport
+    -no-feature-sql -no-feature-printsupport
     -no-feature-concurrent -no-feature-xml -no-feature-vulkan -no-zstd)
 
 version=$(apt-cache showsrc qt6-base 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
