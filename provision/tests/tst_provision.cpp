@@ -16,8 +16,10 @@
 #include <termios.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,9 @@ private slots:
     void stopSignal();
     void outputReaderGone_data();
     void outputReaderGone();
+    void hangUp_data();
+    void hangUp();
+    void hangUpUnderNohup();
     void severalPorts_data();
     void severalPorts();
     void sameDeviceTwice_data();
@@ -673,6 +678,8 @@ void TestProvision::stopSignal_data()
     QTest::newRow("SIGINT while waiting") << int(SIGINT) << false;
     QTest::newRow("SIGTERM with a tracker in hand") << int(SIGTERM) << true;
     QTest::newRow("SIGINT with a tracker in hand") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP while waiting") << int(SIGHUP) << false;
+    QTest::newRow("SIGHUP with a tracker in hand") << int(SIGHUP) << true;
 }
 
 void TestProvision::stopSignal()
@@ -764,6 +771,106 @@ void TestProvision::outputReaderGone()
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(4), result);
+}
+
+void TestProvision::hangUp_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("SIGHUP, the output read") << "signal";
+    QTest::newRow("SIGHUP, the output into closed pipes") << "pipes";
+    // The terminal goes: the system hangs it up (SIGHUP), and writes to it fail (EIO).
+    QTest::newRow("the controlling terminal closed") << "terminal";
+}
+
+// Closing the terminal ends a batch as SIGTERM does: every tracker that was
+// sent the line is judged and has its row, and the program ends by itself,
+// whether or not anything can still read what it says.
+void TestProvision::hangUp()
+{
+    QFETCH(QString, how);
+    QStringList ports;
+    QList<SimTracker *> batch;
+    for (int i = 0; i < 3; ++i) {
+        SimTracker::Options options;
+        options.imei = QByteArray("35693803564381") + char('0' + i);
+        options.delayMs = 400;  // the answers come after the hangup
+        const QString name = QStringLiteral("tracker%1").arg(i);
+        SimTracker *t = plug(options, name);
+        QVERIFY(t);
+        batch << t;
+        ports << path(name);
+    }
+    writeSettings();
+
+    QProcess p;
+    int terminal = -1;  // the terminal's own end, held by the test as a terminal window holds it
+    if (how == QLatin1String("terminal")) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(terminal >= 0);
+        QCOMPARE(::grantpt(terminal), 0);
+        QCOMPARE(::unlockpt(terminal), 0);
+        const QByteArray side = ::ptsname(terminal);
+        // A session of its own with the pseudo-terminal as its controlling terminal, as a shell's child has.
+        p.setChildProcessModifier([side] {
+            if (::setsid() < 0)
+                ::_exit(97);
+            const int fd = ::open(side.constData(), O_RDWR);
+            if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0 || ::dup2(fd, STDOUT_FILENO) < 0
+                || ::dup2(fd, STDERR_FILENO) < 0)
+                ::_exit(98);
+        });
+    } else if (how == QLatin1String("pipes")) {
+        p.setChildProcessModifier([] {
+            int ends[2];
+            if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 || ::dup2(ends[1], STDERR_FILENO) < 0)
+                ::_exit(99);
+            ::close(ends[0]);  // nobody reads what is written there
+            ::close(ends[1]);
+        });
+    }
+    QSignalSpy finished(&p, &QProcess::finished);
+    start(p, QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv")} + ports);
+    for (SimTracker *t : std::as_const(batch))
+        QTRY_COMPARE_WITH_TIMEOUT(t->lines().size(), 1, 10000);
+    if (terminal >= 0)
+        ::close(terminal);
+    else
+        ::kill(pid_t(p.processId()), SIGHUP);
+
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 4);
+    QSet<QByteArray> imeis;
+    for (int i = 1; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).size(), 13);
+        QCOMPARE(rows.at(i).at(4), QByteArray("ok"));
+        imeis.insert(rows.at(i).at(3));
+    }
+    QCOMPARE(imeis, (QSet<QByteArray>{"356938035643810", "356938035643811", "356938035643812"}));
+    for (SimTracker *t : std::as_const(batch))
+        QCOMPARE(t->lines().size(), 1);
+    if (how == QLatin1String("signal")) {
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(err.contains("Итого: настроено 3, не настроено 0."), err.constData());
+        QCOMPARE(p.readAllStandardOutput().count('\n'), 3);
+    }
+}
+
+// Under nohup (SIGHUP ignored from the start) a watch outlives its terminal, as asked.
+void TestProvision::hangUpUnderNohup()
+{
+    QProcess p;
+    p.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    QByteArray out, err;
+    startWatch(p, out, err);
+    if (QTest::currentTestFailed())
+        return;
+    ::kill(pid_t(p.processId()), SIGHUP);
+    QVERIFY(plug({}));
+    QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643809\n"), 10000);
+    QCOMPARE(stopRun(p, err), 0);
 }
 
 void TestProvision::severalPorts_data()
