@@ -56,6 +56,7 @@ private slots:
     void hangUp_data();
     void hangUp();
     void hangUpUnderNohup();
+    void stopDuringRetryPause();
     void severalPorts_data();
     void severalPorts();
     void sameDeviceTwice_data();
@@ -871,6 +872,35 @@ void TestProvision::hangUpUnderNohup()
     QVERIFY(plug({}));
     QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643809\n"), 10000);
     QCOMPARE(stopRun(p, err), 0);
+}
+
+// A stop asked while an unanswered tracker waits to be sent the line again
+// sends nothing more: the attempt made is its record.
+void TestProvision::stopDuringRetryPause()
+{
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Silence;
+    SimTracker *tracker = plug(options);
+    QVERIFY(tracker);
+    QProcess p;
+    QByteArray out, err;
+    startWith(p, out, err,
+              {QStringLiteral("--watch"), QStringLiteral("--attempts"), QStringLiteral("3"), QStringLiteral("--settle"),
+               QStringLiteral("0"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    if (QTest::currentTestFailed())
+        return;
+    // In the pause: the first attempt judged, the second not yet sent.
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains("повтор через"), 10000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QSignalSpy finished(&p, &QProcess::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(linesSent(tracker).size(), 1);
+    QVERIFY2(err.contains("Итого: настроено 0, не настроено 1."), err.constData());
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(4), QByteArray("no-answer; attempt 1/3"));
 }
 
 void TestProvision::severalPorts_data()
