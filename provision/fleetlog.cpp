@@ -98,13 +98,16 @@ QList<QByteArray> FleetLog::fields(const Row &row)
     // An empty password stays visibly empty; any other is hidden.
     if (!shown.password.isEmpty())
         shown.password = QStringLiteral("***");
-    // The IMEI and the values as bytes, as they went over the line.
+    // The log is text, UTF-8 throughout, whatever bytes went over the line:
+    // bytes of an 8-bit code page as their characters where the system has
+    // it, else as \xHH (ByteText::toText); UTF-8 values as they are.
+    const auto text = [](const QByteArray &bytes) { return ByteText::toText(bytes).toUtf8(); };
     // Local time with its offset from UTC: what the clock on the bench said, and when that was.
     const QDateTime time = row.time.toOffsetFromUtc(row.time.offsetFromUtc());
-    QList<QByteArray> out{time.toString(Qt::ISODate).toLatin1(), QFile::encodeName(row.port),
-                          QFile::encodeName(row.device), row.imei, row.result.toUtf8()};
+    QList<QByteArray> out{time.toString(Qt::ISODate).toLatin1(), text(QFile::encodeName(row.port)),
+                          text(QFile::encodeName(row.device)), text(row.imei), text(ByteText::encode(row.result))};
     for (const QString &value : shown.toList())
-        out.append(ByteText::encode(value));
+        out.append(text(ByteText::encode(value)));
     return out;
 }
 

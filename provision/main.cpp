@@ -256,11 +256,12 @@ int main(int argc, char *argv[])
         return Failure;
 
     if (options.dryRun) {
-        // The line as it would go, the password as the log shows it, its CR LF spelt out.
+        // The line as it would go, the password as the log shows it, its CR LF spelt out,
+        // its values as characters (bytes that are no UTF-8 as \\xHH).
         TrackerSettings shown = values;
         if (!shown.password.isEmpty())
             shown.password = QStringLiteral("***");
-        printOut(ByteText::escaped(TrackerLine::line(shown)));
+        printOut(ByteText::legible(TrackerLine::line(shown)));
         printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
                                 "журнал не тронут"));
         return 0;

@@ -1,11 +1,13 @@
 #include "fleetlog.h"
 #include "settings/bytetext.h"
+#include "settings/codepage.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,7 +29,7 @@ private slots:
     void quoting();
     void passwordHidden_data();
     void passwordHidden();
-    void valuesKeptByteForByte();
+    void valuesAsText();
     void appendsToWhatIsThere_data();
     void appendsToWhatIsThere();
     void refusesWhatIsNoFile_data();
@@ -114,16 +116,30 @@ void TestFleetLog::passwordHidden()
     QVERIFY(!FleetLog::line(fields).contains("s3cr"));
 }
 
-void TestFleetLog::valuesKeptByteForByte()
+// The log is UTF-8 text throughout: a value's bytes in an 8-bit code page (a
+// CP1251 settings file, as the settings reader keeps them) are written as the
+// characters they stand for where the system has that code page, and as
+// visible escapes where it has none; never as the raw bytes.
+void TestFleetLog::valuesAsText()
 {
-    // A login in an 8-bit code page (CP1251 "логин") as the settings reader keeps it.
-    const QByteArray cp1251("\xeb\xee\xe3\xe8\xed");
-    FleetLog::Row r = row();
+    const QByteArray cp1251("\xeb\xee\xe3\xe8\xed");  // "логин"
+    FleetLog::Row r = row(QByteArray("35693803564380\xff"));
     r.values.login = ByteText::decode(cp1251);
     r.values.apn = QStringLiteral("точка");
+    r.values.serverAddress = ByteText::decode("точка\xff");
     const QList<QByteArray> fields = FleetLog::fields(r);
-    QCOMPARE(fields.at(11), cp1251);
     QCOMPARE(fields.at(8), QByteArray("\xd1\x82\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0"));
+    const std::optional<QString> inCodePage = CodePage::decode(cp1251);
+    QCOMPARE(fields.at(11), inCodePage ? inCodePage->toUtf8() : QByteArray("\\xEB\\xEE\\xE3\\xE8\\xED"));
+    if (!CodePage::available()) {
+        QCOMPARE(fields.at(9), QByteArray("точка\\xFF"));
+        QCOMPARE(fields.at(3), QByteArray("35693803564380\\xFF"));
+    }
+    for (const QByteArray &field : fields) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(field);
+        QVERIFY2(!utf8.hasError(), field.constData());
+    }
 }
 
 void TestFleetLog::appendsToWhatIsThere_data()

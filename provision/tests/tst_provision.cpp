@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +60,8 @@ private slots:
     void hangUp();
     void hangUpUnderNohup();
     void stopDuringRetryPause();
+    void logOfACodePageFile_data();
+    void logOfACodePageFile();
     void severalPorts_data();
     void severalPorts();
     void sameDeviceTwice_data();
@@ -903,6 +908,51 @@ void TestProvision::stopDuringRetryPause()
     QCOMPARE(rows.at(1).at(4), QByteArray("no-answer; attempt 1/3"));
 }
 
+void TestProvision::logOfACodePageFile_data()
+{
+    QTest::addColumn<QStringList>("format");
+    QTest::addColumn<QString>("delimiter");
+    QTest::newRow("csv") << QStringList{} << ",";
+    QTest::newRow("excel") << QStringList{"--log-format", "excel"} << ";";
+}
+
+// A settings file in the 8-bit code page, as Windows keeps it: the tracker
+// gets its bytes as they are, and the log stays UTF-8 text that a CSV reader
+// takes (no code page on this system: the bytes shown as escapes).
+void TestProvision::logOfACodePageFile()
+{
+    QFETCH(QStringList, format);
+    QFETCH(QString, delimiter);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    // «апн» and «логин» in CP1251.
+    const QByteArray content = "1,2,3,\xe0\xef\xed,10.0.0.9,9000,\xeb\xee\xe3\xe8\xed,secret\r\n";
+    writeFile(QStringLiteral("Quorvel.ini"), content);
+    const Run r = run(format + QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(tracker->lines(), QList<QByteArray>{"!" + content});
+
+    // Strict UTF-8: a byte that is not stops the reader.
+    const QString script =
+        QStringLiteral("import csv, json, sys\n"
+                       "with open(sys.argv[1], encoding='utf-8-sig', errors='strict', newline='') as f:\n"
+                       "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n");
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), script, path(QStringLiteral("fleet.csv")), delimiter});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 2);
+    const QJsonArray row = rows.at(1).toArray();
+    QCOMPARE(row.size(), 13);
+    QCOMPARE(row.at(4).toString(), QStringLiteral("ok"));
+    QCOMPARE(row.at(8).toString(), QStringLiteral("\\xE0\\xEF\\xED"));
+    QCOMPARE(row.at(11).toString(), QStringLiteral("\\xEB\\xEE\\xE3\\xE8\\xED"));
+}
+
 void TestProvision::severalPorts_data()
 {
     // Each tracker: "name:reply:delay", reply one of ok, silent, short, missing (no device there).
@@ -1494,6 +1544,15 @@ void TestProvision::dryRun_data()
     QTest::newRow("an empty password stays empty")
         << QByteArray("1,2,3,apn,10.0.0.9,9000,login,\r\n") << QStringList{"--dry-run", port}
         << QByteArray("!1,2,3,apn,10.0.0.9,9000,login,\\r\\n\n")
+        << QStringLiteral("Файл настроек: %1/Quorvel.ini");
+    // The technician reads his own values: UTF-8 as characters, other bytes as escapes.
+    QTest::newRow("UTF-8 values as characters")
+        << QByteArray("1,2,3,апн,10.0.0.9,9000,логин,secret\r\n") << QStringList{"--dry-run", port}
+        << QByteArray("!1,2,3,апн,10.0.0.9,9000,логин,***\\r\\n\n")
+        << QStringLiteral("Файл настроек: %1/Quorvel.ini");
+    QTest::newRow("8-bit bytes as escapes")
+        << QByteArray("1,2,3,\xe0\xef\xed,10.0.0.9,9000,login,secret\r\n") << QStringList{"--dry-run", port}
+        << QByteArray("!1,2,3,\\xE0\\xEF\\xED,10.0.0.9,9000,login,***\\r\\n\n")
         << QStringLiteral("Файл настроек: %1/Quorvel.ini");
     QTest::newRow("the defaults")
         << QByteArray() << QStringList{"--dry-run", "--defaults", port}
