@@ -60,6 +60,8 @@ private slots:
     void hangUp();
     void hangUpUnderNohup();
     void stopDuringRetryPause();
+    void logThatIsNoLog_data();
+    void logThatIsNoLog();
     void logOfACodePageFile_data();
     void logOfACodePageFile();
     void severalPorts_data();
@@ -906,6 +908,72 @@ void TestProvision::stopDuringRetryPause()
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(4), QByteArray("no-answer; attempt 1/3"));
+}
+
+void TestProvision::logThatIsNoLog_data()
+{
+    QTest::addColumn<QString>("setup");  // what stands at a name before the run
+    QTest::addColumn<QStringList>("arguments");  // %1: the test's directory
+    QTest::addColumn<QString>("found");  // what standard error says stands there
+    const QString port = QStringLiteral("tracker");
+    const QString settings = QStringLiteral("файл настроек");
+    // A slip of the finger: --log for --settings.
+    QTest::newRow("--log Quorvel.ini") << "" << QStringList{"--log", "Quorvel.ini", port} << settings;
+    QTest::newRow("--log ./Quorvel.ini") << "" << QStringList{"--log", "./Quorvel.ini", port} << settings;
+    QTest::newRow("the log by its absolute name")
+        << "" << QStringList{"--settings", "Quorvel.ini", "--log", "%1/Quorvel.ini", port} << settings;
+    QTest::newRow("the log named as --settings names it")
+        << "batch:batch7.ini" << QStringList{"--settings", "batch7.ini", "--log", "batch7.ini", port} << settings;
+    QTest::newRow("a link to the settings file")
+        << "symlink:fleet.csv" << QStringList{"--log", "fleet.csv", port} << settings;
+    QTest::newRow("a hard link to the settings file")
+        << "hardlink:fleet.csv" << QStringList{"--log", "fleet.csv", port} << settings;
+    // Not the file in use, and no log either.
+    QTest::newRow("another settings file")
+        << "batch:batch7.ini" << QStringList{"--log", "batch7.ini", port} << "«1,2,3,apn…»";
+    QTest::newRow("notes") << "notes:fleet.csv" << QStringList{"--log", "fleet.csv", port} << "«notes»";
+}
+
+// The log is a log: the settings file in use, or a file that is something
+// else, is refused before any line is sent, and said what it is.
+void TestProvision::logThatIsNoLog()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, found);
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    writeSettings();
+    const QString settingsFile = path(QStringLiteral("Quorvel.ini"));
+    const QString name = setup.section(QLatin1Char(':'), 1);
+    const QByteArray at = QFile::encodeName(path(name));
+    if (setup.startsWith(QLatin1String("symlink:")))
+        QCOMPARE(::symlink("Quorvel.ini", at.constData()), 0);
+    else if (setup.startsWith(QLatin1String("hardlink:")))
+        QCOMPARE(::link(QFile::encodeName(settingsFile).constData(), at.constData()), 0);
+    else if (setup.startsWith(QLatin1String("batch:")))
+        writeFile(name, "1,2,3,apn,10.0.0.9,9000,login,secret\r\n");
+    else if (setup.startsWith(QLatin1String("notes:")))
+        writeFile(name, "notes\r\n");
+    const QByteArray before = name.isEmpty() ? QByteArray() : [&] { QFile f(path(name)); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    for (QString &argument : arguments)
+        argument.replace(QLatin1String("%1"), dir->path());
+
+    const Run r = run(arguments);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(QString::fromUtf8(r.err).contains(found), r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("ничего не отправлено")), r.err.constData());
+    QVERIFY2(!r.err.contains("secret"), r.err.constData());
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+    QFile kept(settingsFile);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("1,2,3,apn,10.0.0.9,9000,login,secret\r\n"));
+    if (!name.isEmpty()) {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
 }
 
 void TestProvision::logOfACodePageFile_data()
