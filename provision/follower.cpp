@@ -186,6 +186,13 @@ void PortFollower::stop()
     if (state_ == State::Ended || stopping_)
         return;
     stopping_ = true;
+    if (state_ == State::Retrying) {
+        // In the pause before the next attempt: nothing more is sent, and the
+        // tracker ends with what its last attempt found (that row is written).
+        retry_.stop();
+        judge(lastNoAnswer_, false);
+        return;
+    }
     if (inHand()) {
         // Ends when the tracker in hand has been judged and logged.
         if (batch_->watch)

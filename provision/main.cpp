@@ -106,8 +106,9 @@ QString windowWouldSendMessage(TrackerSettings::Field value, const QString &stor
         .arg(fieldName(value), path, shownStored, shownSent);
 }
 
-// The settings to send, or the reason they cannot be used.
-bool loadSettings(const Options &options, TrackerSettings *values)
+// The settings to send, or the reason they cannot be used; used names the
+// file they came from (none for the defaults).
+bool loadSettings(const Options &options, TrackerSettings *values, QString *used)
 {
     if (options.defaults) {
         // The password is shown as the log shows it: never.
@@ -174,6 +175,7 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     // Which file went out, whole: with no name given, it may be the menu's.
     printErr(QStringLiteral("Файл настроек: %1").arg(path));
     *values = read.settings;
+    *used = file;
     return true;
 }
 
@@ -202,15 +204,15 @@ std::optional<int> answerWithoutRun(const Options &options)
 }
 
 // Opens the log the options name, when they name one; false, said on
-// stderr, when it cannot be opened.
-bool openLog(const Options &options, FleetLog *log)
+// stderr, when it cannot be opened or is no log (settingsFile: the one in use).
+bool openLog(const Options &options, const QString &settingsFile, FleetLog *log)
 {
     if (options.logPath.isEmpty())
         return true;
     const FleetLog::Dialect asked =
         options.logFormat == QLatin1String("excel") ? FleetLog::Dialect::Excel : FleetLog::Dialect::Csv;
-    QString error;
-    if (!log->open(options.logPath, &error, asked)) {
+    QString error = FleetLog::check(options.logPath, settingsFile);
+    if (!error.isEmpty() || !log->open(options.logPath, &error, asked)) {
         printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
         return false;
     }
@@ -252,15 +254,17 @@ int main(int argc, char *argv[])
     }
 
     TrackerSettings values;
-    if (!loadSettings(options, &values))
+    QString settingsUsed;
+    if (!loadSettings(options, &values, &settingsUsed))
         return Failure;
 
     if (options.dryRun) {
-        // The line as it would go, the password as the log shows it, its CR LF spelt out.
+        // The line as it would go, the password as the log shows it, its CR LF spelt out,
+        // its values as characters (bytes that are no UTF-8 as \\xHH).
         TrackerSettings shown = values;
         if (!shown.password.isEmpty())
             shown.password = QStringLiteral("***");
-        printOut(ByteText::escaped(TrackerLine::line(shown)));
+        printOut(ByteText::legible(TrackerLine::line(shown)));
         printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
                                 "журнал не тронут"));
         return 0;
@@ -276,7 +280,7 @@ int main(int argc, char *argv[])
     }
 
     FleetLog log;
-    if (!openLog(options, &log))
+    if (!openLog(options, settingsUsed, &log))
         return Failure;
 
     Batch batch;

@@ -9,15 +9,20 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <termios.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +56,14 @@ private slots:
     void stopSignal();
     void outputReaderGone_data();
     void outputReaderGone();
+    void hangUp_data();
+    void hangUp();
+    void hangUpUnderNohup();
+    void stopDuringRetryPause();
+    void logThatIsNoLog_data();
+    void logThatIsNoLog();
+    void logOfACodePageFile_data();
+    void logOfACodePageFile();
     void severalPorts_data();
     void severalPorts();
     void sameDeviceTwice_data();
@@ -673,6 +686,8 @@ void TestProvision::stopSignal_data()
     QTest::newRow("SIGINT while waiting") << int(SIGINT) << false;
     QTest::newRow("SIGTERM with a tracker in hand") << int(SIGTERM) << true;
     QTest::newRow("SIGINT with a tracker in hand") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP while waiting") << int(SIGHUP) << false;
+    QTest::newRow("SIGHUP with a tracker in hand") << int(SIGHUP) << true;
 }
 
 void TestProvision::stopSignal()
@@ -764,6 +779,246 @@ void TestProvision::outputReaderGone()
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(4), result);
+}
+
+void TestProvision::hangUp_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("SIGHUP, the output read") << "signal";
+    QTest::newRow("SIGHUP, the output into closed pipes") << "pipes";
+    // The terminal goes: the system hangs it up (SIGHUP), and writes to it fail (EIO).
+    QTest::newRow("the controlling terminal closed") << "terminal";
+}
+
+// Closing the terminal ends a batch as SIGTERM does: every tracker that was
+// sent the line is judged and has its row, and the program ends by itself,
+// whether or not anything can still read what it says.
+void TestProvision::hangUp()
+{
+    QFETCH(QString, how);
+    QStringList ports;
+    QList<SimTracker *> batch;
+    for (int i = 0; i < 3; ++i) {
+        SimTracker::Options options;
+        options.imei = QByteArray("35693803564381") + char('0' + i);
+        options.delayMs = 400;  // the answers come after the hangup
+        const QString name = QStringLiteral("tracker%1").arg(i);
+        SimTracker *t = plug(options, name);
+        QVERIFY(t);
+        batch << t;
+        ports << path(name);
+    }
+    writeSettings();
+
+    QProcess p;
+    int terminal = -1;  // the terminal's own end, held by the test as a terminal window holds it
+    if (how == QLatin1String("terminal")) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(terminal >= 0);
+        QCOMPARE(::grantpt(terminal), 0);
+        QCOMPARE(::unlockpt(terminal), 0);
+        const QByteArray side = ::ptsname(terminal);
+        // A session of its own with the pseudo-terminal as its controlling terminal, as a shell's child has.
+        p.setChildProcessModifier([side] {
+            if (::setsid() < 0)
+                ::_exit(97);
+            const int fd = ::open(side.constData(), O_RDWR);
+            if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0 || ::dup2(fd, STDOUT_FILENO) < 0
+                || ::dup2(fd, STDERR_FILENO) < 0)
+                ::_exit(98);
+        });
+    } else if (how == QLatin1String("pipes")) {
+        p.setChildProcessModifier([] {
+            int ends[2];
+            if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 || ::dup2(ends[1], STDERR_FILENO) < 0)
+                ::_exit(99);
+            ::close(ends[0]);  // nobody reads what is written there
+            ::close(ends[1]);
+        });
+    }
+    QSignalSpy finished(&p, &QProcess::finished);
+    start(p, QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv")} + ports);
+    for (SimTracker *t : std::as_const(batch))
+        QTRY_COMPARE_WITH_TIMEOUT(t->lines().size(), 1, 10000);
+    if (terminal >= 0)
+        ::close(terminal);
+    else
+        ::kill(pid_t(p.processId()), SIGHUP);
+
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 4);
+    QSet<QByteArray> imeis;
+    for (int i = 1; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).size(), 13);
+        QCOMPARE(rows.at(i).at(4), QByteArray("ok"));
+        imeis.insert(rows.at(i).at(3));
+    }
+    QCOMPARE(imeis, (QSet<QByteArray>{"356938035643810", "356938035643811", "356938035643812"}));
+    for (SimTracker *t : std::as_const(batch))
+        QCOMPARE(t->lines().size(), 1);
+    if (how == QLatin1String("signal")) {
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(err.contains("Итого: настроено 3, не настроено 0."), err.constData());
+        QCOMPARE(p.readAllStandardOutput().count('\n'), 3);
+    }
+}
+
+// Under nohup (SIGHUP ignored from the start) a watch outlives its terminal, as asked.
+void TestProvision::hangUpUnderNohup()
+{
+    QProcess p;
+    p.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    QByteArray out, err;
+    startWatch(p, out, err);
+    if (QTest::currentTestFailed())
+        return;
+    ::kill(pid_t(p.processId()), SIGHUP);
+    QVERIFY(plug({}));
+    QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643809\n"), 10000);
+    QCOMPARE(stopRun(p, err), 0);
+}
+
+// A stop asked while an unanswered tracker waits to be sent the line again
+// sends nothing more: the attempt made is its record.
+void TestProvision::stopDuringRetryPause()
+{
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Silence;
+    SimTracker *tracker = plug(options);
+    QVERIFY(tracker);
+    QProcess p;
+    QByteArray out, err;
+    startWith(p, out, err,
+              {QStringLiteral("--watch"), QStringLiteral("--attempts"), QStringLiteral("3"), QStringLiteral("--settle"),
+               QStringLiteral("0"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    if (QTest::currentTestFailed())
+        return;
+    // In the pause: the first attempt judged, the second not yet sent.
+    QTRY_VERIFY_WITH_TIMEOUT(err.contains("повтор через"), 10000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QSignalSpy finished(&p, &QProcess::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(linesSent(tracker).size(), 1);
+    QVERIFY2(err.contains("Итого: настроено 0, не настроено 1."), err.constData());
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(4), QByteArray("no-answer; attempt 1/3"));
+}
+
+void TestProvision::logThatIsNoLog_data()
+{
+    QTest::addColumn<QString>("setup");  // what stands at a name before the run
+    QTest::addColumn<QStringList>("arguments");  // %1: the test's directory
+    QTest::addColumn<QString>("found");  // what standard error says stands there
+    const QString port = QStringLiteral("tracker");
+    const QString settings = QStringLiteral("файл настроек");
+    // A slip of the finger: --log for --settings.
+    QTest::newRow("--log Quorvel.ini") << "" << QStringList{"--log", "Quorvel.ini", port} << settings;
+    QTest::newRow("--log ./Quorvel.ini") << "" << QStringList{"--log", "./Quorvel.ini", port} << settings;
+    QTest::newRow("the log by its absolute name")
+        << "" << QStringList{"--settings", "Quorvel.ini", "--log", "%1/Quorvel.ini", port} << settings;
+    QTest::newRow("the log named as --settings names it")
+        << "batch:batch7.ini" << QStringList{"--settings", "batch7.ini", "--log", "batch7.ini", port} << settings;
+    QTest::newRow("a link to the settings file")
+        << "symlink:fleet.csv" << QStringList{"--log", "fleet.csv", port} << settings;
+    QTest::newRow("a hard link to the settings file")
+        << "hardlink:fleet.csv" << QStringList{"--log", "fleet.csv", port} << settings;
+    // Not the file in use, and no log either.
+    QTest::newRow("another settings file")
+        << "batch:batch7.ini" << QStringList{"--log", "batch7.ini", port} << "«1,2,3,apn…»";
+    QTest::newRow("notes") << "notes:fleet.csv" << QStringList{"--log", "fleet.csv", port} << "«notes»";
+}
+
+// The log is a log: the settings file in use, or a file that is something
+// else, is refused before any line is sent, and said what it is.
+void TestProvision::logThatIsNoLog()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, found);
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    writeSettings();
+    const QString settingsFile = path(QStringLiteral("Quorvel.ini"));
+    const QString name = setup.section(QLatin1Char(':'), 1);
+    const QByteArray at = QFile::encodeName(path(name));
+    if (setup.startsWith(QLatin1String("symlink:")))
+        QCOMPARE(::symlink("Quorvel.ini", at.constData()), 0);
+    else if (setup.startsWith(QLatin1String("hardlink:")))
+        QCOMPARE(::link(QFile::encodeName(settingsFile).constData(), at.constData()), 0);
+    else if (setup.startsWith(QLatin1String("batch:")))
+        writeFile(name, "1,2,3,apn,10.0.0.9,9000,login,secret\r\n");
+    else if (setup.startsWith(QLatin1String("notes:")))
+        writeFile(name, "notes\r\n");
+    const QByteArray before = name.isEmpty() ? QByteArray() : [&] { QFile f(path(name)); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    for (QString &argument : arguments)
+        argument.replace(QLatin1String("%1"), dir->path());
+
+    const Run r = run(arguments);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(QString::fromUtf8(r.err).contains(found), r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("ничего не отправлено")), r.err.constData());
+    QVERIFY2(!r.err.contains("secret"), r.err.constData());
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+    QFile kept(settingsFile);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("1,2,3,apn,10.0.0.9,9000,login,secret\r\n"));
+    if (!name.isEmpty()) {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TestProvision::logOfACodePageFile_data()
+{
+    QTest::addColumn<QStringList>("format");
+    QTest::addColumn<QString>("delimiter");
+    QTest::newRow("csv") << QStringList{} << ",";
+    QTest::newRow("excel") << QStringList{"--log-format", "excel"} << ";";
+}
+
+// A settings file in the 8-bit code page, as Windows keeps it: the tracker
+// gets its bytes as they are, and the log stays UTF-8 text that a CSV reader
+// takes (no code page on this system: the bytes shown as escapes).
+void TestProvision::logOfACodePageFile()
+{
+    QFETCH(QStringList, format);
+    QFETCH(QString, delimiter);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    // «апн» and «логин» in CP1251.
+    const QByteArray content = "1,2,3,\xe0\xef\xed,10.0.0.9,9000,\xeb\xee\xe3\xe8\xed,secret\r\n";
+    writeFile(QStringLiteral("Quorvel.ini"), content);
+    const Run r = run(format + QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(tracker->lines(), QList<QByteArray>{"!" + content});
+
+    // Strict UTF-8: a byte that is not stops the reader.
+    const QString script =
+        QStringLiteral("import csv, json, sys\n"
+                       "with open(sys.argv[1], encoding='utf-8-sig', errors='strict', newline='') as f:\n"
+                       "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n");
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), script, path(QStringLiteral("fleet.csv")), delimiter});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 2);
+    const QJsonArray row = rows.at(1).toArray();
+    QCOMPARE(row.size(), 13);
+    QCOMPARE(row.at(4).toString(), QStringLiteral("ok"));
+    QCOMPARE(row.at(8).toString(), QStringLiteral("\\xE0\\xEF\\xED"));
+    QCOMPARE(row.at(11).toString(), QStringLiteral("\\xEB\\xEE\\xE3\\xE8\\xED"));
 }
 
 void TestProvision::severalPorts_data()
@@ -1357,6 +1612,15 @@ void TestProvision::dryRun_data()
     QTest::newRow("an empty password stays empty")
         << QByteArray("1,2,3,apn,10.0.0.9,9000,login,\r\n") << QStringList{"--dry-run", port}
         << QByteArray("!1,2,3,apn,10.0.0.9,9000,login,\\r\\n\n")
+        << QStringLiteral("Файл настроек: %1/Quorvel.ini");
+    // The technician reads his own values: UTF-8 as characters, other bytes as escapes.
+    QTest::newRow("UTF-8 values as characters")
+        << QByteArray("1,2,3,апн,10.0.0.9,9000,логин,secret\r\n") << QStringList{"--dry-run", port}
+        << QByteArray("!1,2,3,апн,10.0.0.9,9000,логин,***\\r\\n\n")
+        << QStringLiteral("Файл настроек: %1/Quorvel.ini");
+    QTest::newRow("8-bit bytes as escapes")
+        << QByteArray("1,2,3,\xe0\xef\xed,10.0.0.9,9000,login,secret\r\n") << QStringList{"--dry-run", port}
+        << QByteArray("!1,2,3,\\xE0\\xEF\\xED,10.0.0.9,9000,login,***\\r\\n\n")
         << QStringLiteral("Файл настроек: %1/Quorvel.ini");
     QTest::newRow("the defaults")
         << QByteArray() << QStringList{"--dry-run", "--defaults", port}
