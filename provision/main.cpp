@@ -10,7 +10,9 @@
 #include "app/fieldrules.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
+#include "settings/regularfile.h"
 #include "settings/settingsfile.h"
+#include "settings/systemerror.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -113,7 +115,8 @@ bool loadSettings(const Options &options, TrackerSettings *values)
         // The password is shown as the log shows it: never.
         TrackerSettings shown = TrackerSettings::defaults();
         shown.password = QStringLiteral("***");
-        printErr(QStringLiteral("Отправляются встроенные значения по умолчанию (--defaults): %1")
+        // Said before anything is sent, and true whether or not anything is.
+        printErr(QStringLiteral("Взяты встроенные значения по умолчанию (--defaults): %1")
                      .arg(shown.toList().join(QLatin1Char(','))));
         *values = TrackerSettings::defaults();
         return true;
@@ -201,6 +204,76 @@ std::optional<int> answerWithoutRun(const Options &options)
     return std::nullopt;
 }
 
+// The ports as named: a name that can be no port, or a path under a folder
+// that does not exist where no device can appear, is refused; a path with
+// nothing there now is named where nothing else would say so (a watch waits
+// for it, a dry run sends nothing to find it missing).
+bool checkPortNames(const Options &options)
+{
+    QList<PathCheck> checks;
+    for (const QString &port : options.ports) {
+        if (const QString bad = badPortName(port); !bad.isEmpty()) {
+            printErr(QStringLiteral("velmora-provision: %1; ничего не отправлено").arg(bad));
+            return false;
+        }
+        checks.append(checkPort(port));
+    }
+    if (!options.newDevicesDir.isEmpty())
+        checks.append(checkNewDevicesFolder(options.newDevicesDir));
+    for (const PathCheck &check : std::as_const(checks)) {
+        if (!check.refusal.isEmpty()) {
+            printErr(QStringLiteral("velmora-provision: %1").arg(check.refusal));
+            return false;
+        }
+    }
+    if (options.watch || options.dryRun) {
+        for (const PathCheck &check : std::as_const(checks)) {
+            if (!check.note.isEmpty())
+                printErr(check.note);
+        }
+    }
+    return true;
+}
+
+// Why the log could not be written, found without making or changing it:
+// what stands at its name, or the folder a new one would go in. Empty when
+// it can be.
+QString logRefusal(const QString &path)
+{
+    RegularFile::Failure failure;
+    bool exists = false;
+    RegularFile::Kind kind = RegularFile::Kind::Regular;
+    if (!RegularFile::lookAt(path, &exists, &kind, &failure))
+        return SystemError::describeCode(failure.code);
+    if (exists) {
+        const RegularFile::Handle handle = RegularFile::open(path, RegularFile::Mode::Read, &failure);
+        if (handle == RegularFile::Closed)
+            return failure.kind == RegularFile::Kind::Directory ? QStringLiteral("это каталог")
+                   : failure.kind != RegularFile::Kind::Regular ? QStringLiteral("это не обычный файл")
+                                                                : SystemError::describeCode(failure.code);
+        RegularFile::close(handle);
+        return QFileInfo(path).isWritable() ? QString() : QStringLiteral("нет прав на запись");
+    }
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("нет каталога, в котором он был бы создан");
+    if (!folder.isWritable())
+        return QStringLiteral("нет прав на запись в каталог, в котором он был бы создан");
+    return {};
+}
+
+// The log's checks, the same for the dry run and the real run; nothing is made.
+bool checkLog(const Options &options)
+{
+    if (options.logPath.isEmpty())
+        return true;
+    if (const QString why = logRefusal(options.logPath); !why.isEmpty()) {
+        printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, why));
+        return false;
+    }
+    return true;
+}
+
 // Opens the log the options name, when they name one; false, said on
 // stderr, when it cannot be opened.
 bool openLog(const Options &options, FleetLog *log)
@@ -223,6 +296,18 @@ bool openLog(const Options &options, FleetLog *log)
     return true;
 }
 
+// What the dry run shows: the line as it would go, the password as the log
+// shows it, its CR LF spelt out.
+void showLine(const TrackerSettings &values)
+{
+    TrackerSettings shown = values;
+    if (!shown.password.isEmpty())
+        shown.password = QStringLiteral("***");
+    printOut(ByteText::escaped(TrackerLine::line(shown)));
+    printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
+                            "журнал не тронут"));
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -243,36 +328,28 @@ int main(int argc, char *argv[])
     if (const std::optional<int> answered = answerWithoutRun(options))
         return *answered;
 
-    // Names that can be no port are refused before anything is read or sent.
-    for (const QString &port : std::as_const(options.ports)) {
-        if (const QString bad = badPortName(port); !bad.isEmpty()) {
-            printErr(QStringLiteral("velmora-provision: %1; ничего не отправлено").arg(bad));
-            return Failure;
-        }
-    }
-
+    // One sequence of checks for the dry run and the real run: what the one
+    // refuses, the other refuses with the same status, before anything is
+    // sent. Names that can be no port go before anything is read.
+    if (!checkPortNames(options))
+        return Failure;
     TrackerSettings values;
     if (!loadSettings(options, &values))
         return Failure;
-
-    if (options.dryRun) {
-        // The line as it would go, the password as the log shows it, its CR LF spelt out.
-        TrackerSettings shown = values;
-        if (!shown.password.isEmpty())
-            shown.password = QStringLiteral("***");
-        printOut(ByteText::escaped(TrackerLine::line(shown)));
-        printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
-                                "журнал не тронут"));
-        return 0;
-    }
-
-    // The system's ports, taken once as the window takes them: the run's COMn.
+    // The system's ports, taken once as the window takes them (listed, not opened): the run's COMn.
     const PortMap ports = PortMap::fromSystem();
     // Two names for one device would have it configured twice at once, or refused half-way.
     const QString twice = duplicatePorts(options.ports, ports);
     if (!twice.isEmpty()) {
         printErr(QStringLiteral("velmora-provision: %1").arg(twice));
         return Failure;
+    }
+    if (!checkLog(options))
+        return Failure;
+
+    if (options.dryRun) {
+        showLine(values);
+        return 0;
     }
 
     FleetLog log;
@@ -286,6 +363,8 @@ int main(int argc, char *argv[])
     batch.portOnStdout = options.ports.size() > 1 || !options.newDevicesDir.isEmpty();
     batch.settleMs = options.settleMs >= 0 ? options.settleMs : DefaultSettleMs;
     batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
+    if (options.replyWindowMs > 0)
+        batch.replyWindowMs = options.replyWindowMs;
 
     Fleet fleet(options.ports, options.newDevicesDir, ports, &batch);
     QObject::connect(&signals_, &StopSignals::received, &fleet, &Fleet::stop);
