@@ -11,6 +11,9 @@ TrackerSave::TrackerSave(const QStringList &lockDirectories, QObject *parent)
     replyWindow_.setTimerType(Qt::PreciseTimer);
     replyWindow_.setInterval(TrackerLine::ReplyWindowMs);
     connect(&replyWindow_, &QTimer::timeout, this, &TrackerSave::judge);
+    lateWindow_.setSingleShot(true);
+    lateWindow_.setTimerType(Qt::PreciseTimer);
+    connect(&lateWindow_, &QTimer::timeout, this, &TrackerSave::judgeLate);
     connect(&line_, &SerialLine::received, this, &TrackerSave::onReceived);
 }
 
@@ -61,16 +64,27 @@ void TrackerSave::start(const QString &device, const TrackerSettings &values)
     // The window runs from the end of the writes; what the tracker sent
     // meanwhile is still with the system and counts.
     running_ = outcome;
+    running_.replyWindowMs = replyWindow_.interval();
     lineSent_ = line;
     reply_.clear();
+    late_.clear();
     collecting_ = true;
     replyWindow_.start();
+    sinceSent_.start();
     emit lineSent();
 }
 
 void TrackerSave::onReceived()
 {
     const QByteArray received = line_.readAll();
+    if (lateWindow_.isActive()) {
+        const qsizetype room = ReplyCap - judged_.reply.size() - late_.size();
+        if (room > 0 && !received.isEmpty()) {
+            late_.append(received.constData(), qMin(room, received.size()));
+            lastLateMs_ = sinceSent_.elapsed();
+        }
+        return;
+    }
     if (!collecting_)
         return;
     const qsizetype room = ReplyCap - reply_.size();
@@ -85,6 +99,31 @@ void TrackerSave::judge()
     outcome.kind = TrackerLine::isImei(reply_, lineSent_) ? SaveOutcome::Kind::Configured
                    : reply_.isEmpty()                     ? SaveOutcome::Kind::NoAnswer
                                                           : SaveOutcome::Kind::WrongLength;
+    if (!outcome.configured() && lateListenMs_ > 0) {
+        // Judged; the port stays open a while for an IMEI that comes late.
+        judged_ = outcome;
+        collecting_ = false;
+        lateWindow_.start(lateListenMs_);
+        return;
+    }
+    deliver(outcome);
+}
+
+void TrackerSave::judgeLate()
+{
+    SaveOutcome outcome = judged_;
+    outcome.afterWindowMs = lateListenMs_;
+    // By the window's own rule, on all that came: a reply cut by the window's end may be whole now.
+    const QByteArray all = judged_.reply + late_;
+    if (!late_.isEmpty() && TrackerLine::isImei(all, lineSent_)) {
+        outcome.lateImei = all;
+        outcome.lateMs = lastLateMs_;
+    }
+    deliver(outcome);
+}
+
+void TrackerSave::deliver(const SaveOutcome &outcome)
+{
     // The port closes once the outcome has been shown: what comes while a
     // message is up still lands in the reply, and the judgement stands.
     const quint64 judged = started_;
@@ -105,6 +144,7 @@ void TrackerSave::fail(SaveOutcome outcome)
 void TrackerSave::cancel()
 {
     replyWindow_.stop();
+    lateWindow_.stop();
     collecting_ = false;
     line_.close();
 }

@@ -6,6 +6,7 @@
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,6 +26,13 @@ struct SaveOutcome
     LineFault failure;  // PortFailed with the port open: why the line did not go whole
     qint64 bytesSent = 0;
     qint64 bytesTotal = 0;
+    int replyWindowMs = 0;  // the window the reply was judged in
+    // No IMEI in the window, but one whole (with what came in the window)
+    // while the port was still listened to after it: the tracker heard the
+    // line and is slower than the window. The judgement stands.
+    QByteArray lateImei;
+    qint64 lateMs = 0;      // when its last byte came, from the end of the writes
+    int afterWindowMs = 0;  // how long the port was listened to after the window
 
     bool configured() const { return kind == Kind::Configured; }
 };
@@ -52,8 +60,16 @@ public:
     void start(const QString &device, const TrackerSettings &values);
     void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
 
-    // The reply window is running.
-    bool isRunning() const { return replyWindow_.isActive(); }
+    // The reply window for a Save from now on: the window's own by default
+    // (TrackerLine::ReplyWindowMs); velmora-provision allows a slower tracker.
+    void setReplyWindowMs(int ms) { replyWindow_.setInterval(ms); }
+    // How long the port is still listened to after a window that brought no
+    // IMEI, so that one coming late is named rather than lost; 0, the
+    // window's way, closes it at the judgement.
+    void setLateListenMs(int ms) { lateListenMs_ = ms; }
+
+    // The reply window is running, or the port is still listened to after it.
+    bool isRunning() const { return replyWindow_.isActive() || lateWindow_.isActive(); }
     bool isPortOpen() const { return line_.isOpen(); }
     // What has come since the line went out, until the port closed after the judgement.
     const QByteArray &reply() const { return reply_; }
@@ -79,10 +95,18 @@ signals:
 private:
     void onReceived();
     void judge();
+    void judgeLate();
+    void deliver(const SaveOutcome &outcome);
     void fail(SaveOutcome outcome);
 
     SerialLine line_;
     QTimer replyWindow_;
+    QTimer lateWindow_;
+    QElapsedTimer sinceSent_;  // from the end of the writes
+    int lateListenMs_ = 0;
+    QByteArray late_;  // what came after the window
+    qint64 lastLateMs_ = 0;
+    SaveOutcome judged_;  // the window's judgement, while the port is listened to after it
     QByteArray reply_;
     QByteArray lineSent_;
     bool collecting_ = false;

@@ -76,6 +76,8 @@ void PortFollower::send()
     if (state_ != State::Settling && state_ != State::Retrying && state_ != State::Configuring)
         return;
     state_ = State::Configuring;
+    save_.setReplyWindowMs(batch_->replyWindowMs);
+    save_.setLateListenMs(LateListenMs);
     // The serial line never opens a port another program holds; it says so in the status.
     save_.start(opened_, batch_->values);
 }
@@ -115,18 +117,22 @@ void PortFollower::onSaved(const SaveOutcome &save)
         batch_->countSave();
     }
     // A tracker whose firmware is not listening yet is sent the line again;
-    // every attempt has its row.
-    if (!stopping_ && !deviceGone_ && save.kind == SaveOutcome::Kind::NoAnswer && sent_ < batch_->attempts) {
+    // every attempt has its row. One that answered late has heard the line:
+    // sent again, it would only answer late again.
+    if (!stopping_ && !deviceGone_ && save.kind == SaveOutcome::Kind::NoAnswer && save.lateImei.isEmpty()
+        && sent_ < batch_->attempts) {
         state_ = State::Retrying;
-        printErr(QStringLiteral("%1: нет ответа (попытка %2 из %3), повтор через %4 мс")
+        // The Save listened for a late answer during the pause.
+        const int pause = qMax(0, RetryPauseMs - save.afterWindowMs);
+        printErr(QStringLiteral("%1: нет ответа (попытка %2 из %3), повтор%4")
                      .arg(port_)
                      .arg(sent_)
                      .arg(batch_->attempts)
-                     .arg(RetryPauseMs));
+                     .arg(pause > 0 ? QStringLiteral(" через %1 мс").arg(pause) : QString()));
         if (!batch_->logRow(attempt, logResult(attempt, batch_->secret()) + attemptNote()))
             return end();
         lastNoAnswer_ = attempt;
-        retry_.start();
+        retry_.start(pause);
         return;
     }
     judge(attempt);

@@ -10,7 +10,9 @@
 #include "app/fieldrules.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
+#include "settings/regularfile.h"
 #include "settings/settingsfile.h"
+#include "settings/systemerror.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -114,7 +116,8 @@ bool loadSettings(const Options &options, TrackerSettings *values, QString *used
         // The password is shown as the log shows it: never.
         TrackerSettings shown = TrackerSettings::defaults();
         shown.password = QStringLiteral("***");
-        printErr(QStringLiteral("Отправляются встроенные значения по умолчанию (--defaults): %1")
+        // Said before anything is sent, and true whether or not anything is.
+        printErr(QStringLiteral("Взяты встроенные значения по умолчанию (--defaults): %1")
                      .arg(shown.toList().join(QLatin1Char(','))));
         *values = TrackerSettings::defaults();
         return true;
@@ -203,16 +206,90 @@ std::optional<int> answerWithoutRun(const Options &options)
     return std::nullopt;
 }
 
-// Opens the log the options name, when they name one; false, said on
-// stderr, when it cannot be opened or is no log (settingsFile: the one in use).
-bool openLog(const Options &options, const QString &settingsFile, FleetLog *log)
+// The ports as named: a name that can be no port, or a path under a folder
+// that does not exist where no device can appear, is refused; a path with
+// nothing there now is named where nothing else would say so (a watch waits
+// for it, a dry run sends nothing to find it missing).
+bool checkPortNames(const Options &options)
+{
+    QList<PathCheck> checks;
+    for (const QString &port : options.ports) {
+        if (const QString bad = badPortName(port); !bad.isEmpty()) {
+            printErr(QStringLiteral("velmora-provision: %1; ничего не отправлено").arg(bad));
+            return false;
+        }
+        checks.append(checkPort(port));
+    }
+    if (!options.newDevicesDir.isEmpty())
+        checks.append(checkNewDevicesFolder(options.newDevicesDir));
+    for (const PathCheck &check : std::as_const(checks)) {
+        if (!check.refusal.isEmpty()) {
+            printErr(QStringLiteral("velmora-provision: %1").arg(check.refusal));
+            return false;
+        }
+    }
+    if (options.watch || options.dryRun) {
+        for (const PathCheck &check : std::as_const(checks)) {
+            if (!check.note.isEmpty())
+                printErr(check.note);
+        }
+    }
+    return true;
+}
+
+// Why the log could not be written, found without making or changing it:
+// what stands at its name, or the folder a new one would go in. Empty when
+// it can be.
+QString logRefusal(const QString &path)
+{
+    RegularFile::Failure failure;
+    bool exists = false;
+    RegularFile::Kind kind = RegularFile::Kind::Regular;
+    if (!RegularFile::lookAt(path, &exists, &kind, &failure))
+        return SystemError::describeCode(failure.code);
+    if (exists) {
+        const RegularFile::Handle handle = RegularFile::open(path, RegularFile::Mode::Read, &failure);
+        if (handle == RegularFile::Closed)
+            return failure.kind == RegularFile::Kind::Directory ? QStringLiteral("это каталог")
+                   : failure.kind != RegularFile::Kind::Regular ? QStringLiteral("это не обычный файл")
+                                                                : SystemError::describeCode(failure.code);
+        RegularFile::close(handle);
+        return QFileInfo(path).isWritable() ? QString() : QStringLiteral("нет прав на запись");
+    }
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("нет каталога, в котором он был бы создан");
+    if (!folder.isWritable())
+        return QStringLiteral("нет прав на запись в каталог, в котором он был бы создан");
+    return {};
+}
+
+// The log's checks, the same for the dry run and the real run; nothing is
+// made. settingsFile: the one in use, which is never a log.
+bool checkLog(const Options &options, const QString &settingsFile)
+{
+    if (options.logPath.isEmpty())
+        return true;
+    QString why = logRefusal(options.logPath);
+    if (why.isEmpty())
+        why = FleetLog::check(options.logPath, settingsFile);
+    if (!why.isEmpty()) {
+        printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, why));
+        return false;
+    }
+    return true;
+}
+
+// Opens the log the options name, when they name one, once checkLog() has
+// passed; false, said on stderr, when it cannot be opened.
+bool openLog(const Options &options, FleetLog *log)
 {
     if (options.logPath.isEmpty())
         return true;
     const FleetLog::Dialect asked =
         options.logFormat == QLatin1String("excel") ? FleetLog::Dialect::Excel : FleetLog::Dialect::Csv;
-    QString error = FleetLog::check(options.logPath, settingsFile);
-    if (!error.isEmpty() || !log->open(options.logPath, &error, asked)) {
+    QString error;
+    if (!log->open(options.logPath, &error, asked)) {
         printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
         return false;
     }
@@ -223,6 +300,19 @@ bool openLog(const Options &options, const QString &settingsFile, FleetLog *log)
                                                ? QStringLiteral("excel")
                                                : QStringLiteral("csv")));
     return true;
+}
+
+// What the dry run shows: the line as it would go, the password as the log
+// shows it, its CR LF spelt out, its values as characters (bytes that are no
+// UTF-8 as \xHH).
+void showLine(const TrackerSettings &values)
+{
+    TrackerSettings shown = values;
+    if (!shown.password.isEmpty())
+        shown.password = QStringLiteral("***");
+    printOut(ByteText::legible(TrackerLine::line(shown)));
+    printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
+                            "журнал не тронут"));
 }
 
 }  // namespace
@@ -245,32 +335,16 @@ int main(int argc, char *argv[])
     if (const std::optional<int> answered = answerWithoutRun(options))
         return *answered;
 
-    // Names that can be no port are refused before anything is read or sent.
-    for (const QString &port : std::as_const(options.ports)) {
-        if (const QString bad = badPortName(port); !bad.isEmpty()) {
-            printErr(QStringLiteral("velmora-provision: %1; ничего не отправлено").arg(bad));
-            return Failure;
-        }
-    }
-
+    // One sequence of checks for the dry run and the real run: what the one
+    // refuses, the other refuses with the same status, before anything is
+    // sent. Names that can be no port go before anything is read.
+    if (!checkPortNames(options))
+        return Failure;
     TrackerSettings values;
     QString settingsUsed;
     if (!loadSettings(options, &values, &settingsUsed))
         return Failure;
-
-    if (options.dryRun) {
-        // The line as it would go, the password as the log shows it, its CR LF spelt out,
-        // its values as characters (bytes that are no UTF-8 as \\xHH).
-        TrackerSettings shown = values;
-        if (!shown.password.isEmpty())
-            shown.password = QStringLiteral("***");
-        printOut(ByteText::legible(TrackerLine::line(shown)));
-        printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
-                                "журнал не тронут"));
-        return 0;
-    }
-
-    // The system's ports, taken once as the window takes them: the run's COMn.
+    // The system's ports, taken once as the window takes them (listed, not opened): the run's COMn.
     const PortMap ports = PortMap::fromSystem();
     // Two names for one device would have it configured twice at once, or refused half-way.
     const QString twice = duplicatePorts(options.ports, ports);
@@ -278,9 +352,16 @@ int main(int argc, char *argv[])
         printErr(QStringLiteral("velmora-provision: %1").arg(twice));
         return Failure;
     }
+    if (!checkLog(options, settingsUsed))
+        return Failure;
+
+    if (options.dryRun) {
+        showLine(values);
+        return 0;
+    }
 
     FleetLog log;
-    if (!openLog(options, settingsUsed, &log))
+    if (!openLog(options, &log))
         return Failure;
 
     Batch batch;
@@ -290,6 +371,8 @@ int main(int argc, char *argv[])
     batch.portOnStdout = options.ports.size() > 1 || !options.newDevicesDir.isEmpty();
     batch.settleMs = options.settleMs >= 0 ? options.settleMs : DefaultSettleMs;
     batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
+    if (options.replyWindowMs > 0)
+        batch.replyWindowMs = options.replyWindowMs;
 
     Fleet fleet(options.ports, options.newDevicesDir, ports, &batch);
     QObject::connect(&signals_, &StopSignals::received, &fleet, &Fleet::stop);

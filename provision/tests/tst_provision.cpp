@@ -90,6 +90,12 @@ private slots:
     void version();
     void dryRun_data();
     void dryRun();
+    void dryRunRefusesAsTheRunDoes_data();
+    void dryRunRefusesAsTheRunDoes();
+    void missingPath_data();
+    void missingPath();
+    void slowTracker_data();
+    void slowTracker();
     void excelLogKeptAcrossRuns();
 
 private:
@@ -595,6 +601,18 @@ void TestProvision::messagesInRussian_data()
         << QStringList{"--log", "fleet.csv", "--log-format", "ods", port} << "ods";
     QTest::newRow("log format without a log") << QStringList{"--log-format", "excel", port} << "--log-format";
     QTest::newRow("dry run with --list") << QStringList{"--list", "--dry-run"} << "--list";
+    // Options that would do nothing in the mode asked for.
+    QTest::newRow("attempts with --list") << QStringList{"--list", "--attempts", "5"} << "--attempts";
+    QTest::newRow("log format with --list") << QStringList{"--list", "--log-format", "excel"} << "--log-format";
+    QTest::newRow("reply window with --list") << QStringList{"--list", "--reply-window", "800"} << "--reply-window";
+    QTest::newRow("watch with --dry-run") << QStringList{"--dry-run", "--watch", port} << "--watch";
+    QTest::newRow("new devices with --dry-run") << QStringList{"--dry-run", "--new-devices"} << "--new-devices";
+    QTest::newRow("attempts with --dry-run") << QStringList{"--dry-run", "--attempts", "2", port} << "--attempts";
+    QTest::newRow("reply window with --dry-run")
+        << QStringList{"--dry-run", "--reply-window=800", port} << "--reply-window";
+    QTest::newRow("reply window shorter than the window's") << QStringList{"--reply-window", "499", port} << "--reply-window";
+    QTest::newRow("reply window too long") << QStringList{"--reply-window", "10001", port} << "--reply-window";
+    QTest::newRow("reply window not a number") << QStringList{"--reply-window", "8OO", port} << "--reply-window";
 }
 
 // What the technician reads is Russian throughout: no English of Qt's or of
@@ -620,7 +638,7 @@ void TestProvision::messagesInRussian()
     allowed << dir->path() << QStringLiteral("velmora-provision") << QStringLiteral("Quorvel.ini");
     for (const char *option :
          {"--help", "--version", "--list", "--settings", "--log-format", "--log", "--watch", "--defaults",
-          "--settle", "--attempts", "--new-devices", "--dry-run", "csv", "excel"})
+          "--settle", "--attempts", "--new-devices", "--dry-run", "--reply-window", "csv", "excel"})
         allowed << QLatin1String(option);
     // Longest first, so that a path goes before a part of it.
     std::sort(allowed.begin(), allowed.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
@@ -1647,8 +1665,165 @@ void TestProvision::dryRun()
              r.err.constData());
     QVERIFY2(r.err.contains("--dry-run"), r.err.constData());
     QVERIFY(!r.out.contains("secret") && !r.err.contains("secret"));
+    // Nothing is said to be sent that was not.
+    QVERIFY2(!QString::fromUtf8(r.err).contains(QStringLiteral("тправляются")), r.err.constData());
     QCOMPARE(linesSent(tracker), QList<QByteArray>{});
     QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+void TestProvision::dryRunRefusesAsTheRunDoes_data()
+{
+    QTest::addColumn<QString>("setup");  // what stands where: "dir:", "fifo:" or "settings:" and its content
+    QTest::addColumn<QStringList>("arguments");  // of the real run; the dry run adds --dry-run
+    QTest::addColumn<QString>("named");
+    const QString port = QStringLiteral("tracker");
+    const QString log = QStringLiteral("fleet.csv");
+    QTest::newRow("a port named twice") << "" << QStringList{"--log", log, port, port} << "указан дважды";
+    QTest::newRow("a link and its target") << "" << QStringList{"--log", log, port, "DEVICE"} << "одно устройство";
+    QTest::newRow("a name that can be no port") << "" << QStringList{"--log", log, "COM0"} << "COM0";
+    QTest::newRow("a port under a folder that does not exist")
+        << "" << QStringList{"--log", log, port, "nodir/ttyUSB0"} << "nodir";
+    QTest::newRow("nine values in the settings")
+        << "settings:1,2,3,inter,net,10.0.0.9,9000,l,p\r\n" << QStringList{"--log", log, port} << "больше 8 значений";
+    QTest::newRow("a settings file missing") << "" << QStringList{"--settings", "none.ini", port} << "none.ini";
+    QTest::newRow("a log in a folder that does not exist") << "" << QStringList{"--log", "no/fleet.csv", port} << "no/fleet.csv";
+    QTest::newRow("a log that is a directory") << "dir:fleet.csv" << QStringList{"--log", log, port} << "fleet.csv";
+    QTest::newRow("a log that is a FIFO") << "fifo:fleet.csv" << QStringList{"--log", log, port} << "fleet.csv";
+}
+
+// The dry run passes through the checks of the real run: what the one
+// refuses, the other refuses with the same status, and neither sends,
+// opens or logs anything.
+void TestProvision::dryRunRefusesAsTheRunDoes()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    arguments.replaceInStrings(QStringLiteral("DEVICE"), tracker->devicePath());
+    const QString what = setup.section(QLatin1Char(':'), 1);
+    if (setup.startsWith(QLatin1String("dir:")))
+        QVERIFY(QDir(dir->path()).mkdir(what));
+    else if (setup.startsWith(QLatin1String("fifo:")))
+        QCOMPARE(::mkfifo(QFile::encodeName(path(what)).constData(), 0600), 0);
+    if (setup.startsWith(QLatin1String("settings:")))
+        writeFile(QStringLiteral("Quorvel.ini"), what.toUtf8());
+    else
+        writeSettings();
+
+    for (const bool dry : {true, false}) {
+        const Run r = run(dry ? QStringList{QStringLiteral("--dry-run")} + arguments : arguments);
+        QVERIFY2(r.status == 2, qPrintable(QStringLiteral("%1: status %2: %3").arg(dry ? "dry" : "real").arg(r.status).arg(QString::fromUtf8(r.err))));
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(QString::fromUtf8(r.err).contains(named), r.err.constData());
+        QVERIFY2(r.err.contains("ничего не отправлено"), r.err.constData());
+    }
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+    if (setup.isEmpty() || setup.startsWith(QLatin1String("settings:")))
+        QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+void TestProvision::missingPath_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("waits");  // a device can still appear there: the run waits for it
+    QTest::addColumn<QString>("told");  // on standard error; %1 is the test's directory
+    QTest::newRow("a watched port not there now")
+        << QStringList{"--watch", "ttyUSB00"} << true << "%1/ttyUSB00: такого устройства сейчас нет";
+    QTest::newRow("a watched port under /dev, in a folder not there now")
+        << QStringList{"--watch", "/dev/velmora-test-no-such-folder/ttyUSB0"} << true
+        << "нет и каталога /dev/velmora-test-no-such-folder";
+    QTest::newRow("new devices in a folder not there now")
+        << QStringList{"--new-devices=by-id"} << true << "Каталога %1/by-id сейчас нет";
+    QTest::newRow("a watched port under a folder that does not exist")
+        << QStringList{"--watch", "dve/serail/ttyUSB0"} << false << "каталога %1/dve нет";
+    QTest::newRow("new devices under a folder that does not exist")
+        << QStringList{"--new-devices=dve/serail/by-id"} << false << "каталога %1/dve нет";
+    QTest::newRow("a port under a folder that does not exist, without a watch")
+        << QStringList{"tracker", "dve/ttyUSB0"} << false << "каталога %1/dve нет";
+}
+
+// A path that is not there is named: the run waits for it only where a
+// device can still appear (under /dev, or in a folder that exists), and a
+// path under a folder that does not exist at all is refused before anything is sent.
+void TestProvision::missingPath()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, waits);
+    QFETCH(QString, told);
+    told.replace(QLatin1String("%1"), dir->path());
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    if (!waits) {
+        writeSettings();
+        const Run r = run(arguments);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(QString::fromUtf8(r.err).contains(told), r.err.constData());
+        QVERIFY2(r.err.contains("ничего не отправлено"), r.err.constData());
+        QVERIFY2(!r.err.contains("Ожидание"), r.err.constData());
+        QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+        return;
+    }
+    QProcess p;
+    QByteArray out, err;
+    startWith(p, out, err, arguments);
+    QVERIFY2(QString::fromUtf8(err).contains(told), err.constData());
+    QCOMPARE(p.state(), QProcess::Running);
+    QCOMPARE(stopRun(p, err), 0);
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено 0, не настроено 0.").toUtf8()), err.constData());
+}
+
+void TestProvision::slowTracker_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("result");  // the log's, as a pattern; (\\d+) the milliseconds of a late answer
+    QTest::addColumn<QString>("told");    // on standard error
+    QTest::newRow("a reply window of 800 ms") << QStringList{"--reply-window", "800"} << 0 << "ok" << QString();
+    QTest::newRow("the window's 500 ms") << QStringList{} << 1
+                                         << "no-answer; late: IMEI 356938035643809 at (\\d+) ms"
+                                         << "пришёл позже";
+    // Heard, if late: sending the line again would only bring the same answer late again.
+    QTest::newRow("the window's 500 ms, three attempts")
+        << QStringList{"--attempts", "3"} << 1 << "no-answer; late: IMEI 356938035643809 at (\\d+) ms"
+        << "пришёл позже";
+}
+
+// A tracker that answers its IMEI 600 ms after the line: configured with a
+// longer reply window; with the window's own, judged unanswered as the window
+// judges it, and its late IMEI named, never thrown away unseen.
+void TestProvision::slowTracker()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, result);
+    QFETCH(QString, told);
+    SimTracker::Options slow;
+    slow.delayMs = 600;
+    SimTracker *tracker = plug(slow);
+    QVERIFY(tracker);
+    writeSettings();
+    const Run r = run(QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv")} + options + QStringList{link()});
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.out, status == 0 ? QByteArray("356938035643809\n") : QByteArray());
+    QCOMPARE(tracker->lines().size(), 1);
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QLatin1Char('^') + result + QLatin1Char('$')).match(QString::fromUtf8(rows.at(1).at(4)));
+    QVERIFY2(match.hasMatch(), rows.at(1).at(4).constData());
+    if (match.lastCapturedIndex() == 1) {
+        const int at = match.captured(1).toInt();
+        QVERIFY2(at >= 600 && at < 1000, qPrintable(match.captured(1)));
+        QVERIFY2(r.err.contains("356938035643809"), r.err.constData());
+        QVERIFY2(r.err.contains(QByteArray::number(at)), r.err.constData());
+        // A window that would have taken it is suggested.
+        const QRegularExpressionMatch suggested =
+            QRegularExpression(QStringLiteral("--reply-window (\\d+)")).match(QString::fromUtf8(r.err));
+        QVERIFY2(suggested.hasMatch() && suggested.captured(1).toInt() > at, r.err.constData());
+    }
+    QVERIFY2(QString::fromUtf8(r.err).contains(told), r.err.constData());
 }
 
 // A log begun in the spreadsheet's dialect stays in it when a later run asks for plain CSV.
