@@ -427,7 +427,7 @@ void TestSave::nothingSentWithoutPort()
 void TestSave::otherProgramsHold_data()
 {
     QTest::addColumn<QString>("format");  // ascii, binary, qt, flock
-    QTest::addColumn<QString>("name");    // which name the lock file has: base (of the device), qt, link
+    QTest::addColumn<QString>("name");    // which name the lock file has: base (of the device), qt, link, by-id
     QTest::addColumn<bool>("live");
     QTest::addColumn<QString>("program");  // written into a Qt lock
     QTest::addColumn<int>("ageSeconds");
@@ -435,7 +435,9 @@ void TestSave::otherProgramsHold_data()
 
     QTest::newRow("ASCII PID, live") << "ascii" << "base" << true << "" << 0 << "tst_save (PID %1)";
     QTest::newRow("ASCII PID of the link, live") << "ascii" << "link" << true << "" << 0 << "tst_save (PID %1)";
+    QTest::newRow("ASCII PID of a by-id link, live") << "ascii" << "by-id" << true << "" << 0 << "tst_save (PID %1)";
     QTest::newRow("ASCII PID, dead") << "ascii" << "base" << false << "" << 0 << "";
+    QTest::newRow("ASCII PID of a by-id link, dead") << "ascii" << "by-id" << false << "" << 0 << "";
     QTest::newRow("binary PID, live") << "binary" << "base" << true << "" << 0 << "tst_save (PID %1)";
     QTest::newRow("binary PID, dead") << "binary" << "base" << false << "" << 0 << "";
     QTest::newRow("Qt format, live, older than 30 s") << "qt" << "qt" << true << "velmora-provision" << 3600 << "velmora-provision (PID %1)";
@@ -461,6 +463,13 @@ void TestSave::otherProgramsHold()
     QVERIFY(other.pid > 0);
     QCOMPARE(other.running, live);
 
+    // minicom given the device's by-id link names its lock for the link.
+    const QString byId = bench->dir.filePath(QStringLiteral("by-id"));
+    const QString byIdName = QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    QVERIFY(QDir().mkpath(byId));
+    QVERIFY(QFile::link(pty, QDir(byId).filePath(byIdName)));
+    const LinkDirectories links({byId});
+
     QString lockPath;
     QByteArray lock;
     if (format != "flock") {
@@ -469,6 +478,8 @@ void TestSave::otherProgramsHold()
             lockName = pty.mid(5).replace('/', '_');  // below /dev, "/" as "_"
         else if (name == "link")
             lockName = QFileInfo(tracker->devicePath()).fileName();
+        else if (name == "by-id")
+            lockName = byIdName;
         lockPath = QDir(bench->lockDir()).filePath("LCK.." + lockName);
         if (format == "ascii") {
             lock = QByteArray::number(other.pid).rightJustified(10, ' ') + '\n';
