@@ -560,7 +560,10 @@ void TestSave::leftoverLockIsNoHold()
     const QString locks = bench->dir.filePath(QStringLiteral("run-lock"));
     const QString lockPath = QDir(locks).filePath(lockName);
     UnremovableLocks left(locks, directory);
-    QVERIFY(left.leave(lockName, lock));
+    if (!left.leave(lockName, lock)) {
+        QVERIFY2(directory == "sticky", "a read-only folder could not be made");
+        QSKIP("the lock file cannot be given to another user here (a user namespace without that user)");
+    }
     bench->ports.setLockDirectories({locks});
     const WithoutOverride asTechnician;
     QVERIFY2(!QFile::remove(lockPath), "the test cannot make a lock file that stays");

@@ -281,7 +281,7 @@ void TestSerialLine::saveOutcome()
     options.pauseMs = 20;
     tracker->setOptions(options);
 
-    TrackerSave save;
+    TrackerSave save({bench.lockDir()});
     QSignalSpy sent(&save, &TrackerSave::lineSent);
     QSignalSpy finished(&save, &TrackerSave::finished);
     const TrackerSettings values = TrackerSettings::defaults();
@@ -328,7 +328,7 @@ void TestSerialLine::saveOnPortThatFails()
         other = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
         QVERIFY(other->running);
     }
-    TrackerSave save;
+    TrackerSave save({bench.lockDir()});
     QSignalSpy sent(&save, &TrackerSave::lineSent);
     QSignalSpy finished(&save, &TrackerSave::finished);
     save.start(bench.ports, comNumber, TrackerSettings::defaults());
@@ -350,7 +350,7 @@ void TestSerialLine::saveStartedFromItsOutcome()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    TrackerSave save;
+    TrackerSave save({bench.lockDir()});
     QList<SaveOutcome> outcomes;
     connect(&save, &TrackerSave::finished, this, [&](const SaveOutcome &o) {
         outcomes << o;
@@ -548,7 +548,10 @@ void TestSerialLine::deadOwnerThatCannotBeRemoved()
     const QString locks = bench.dir.filePath(QStringLiteral("run-lock"));
     const QString lockPath = QDir(locks).filePath(lockName);
     UnremovableLocks left(locks, directory);
-    QVERIFY(left.leave(lockName, lock));
+    if (!left.leave(lockName, lock)) {
+        QVERIFY2(directory == "sticky", "a read-only folder could not be made");
+        QSKIP("the lock file cannot be given to another user here (a user namespace without that user)");
+    }
     const WithoutOverride asTechnician;
     QVERIFY2(!QFile::remove(lockPath), "the test cannot make a lock file that stays");
 
