@@ -45,7 +45,6 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
 void TrackerSave::start(const QString &device, const TrackerSettings &values)
 {
     cancel();
-    ++started_;
     const QByteArray line = TrackerLine::line(values);
     SaveOutcome outcome;
     outcome.bytesTotal = line.size();
@@ -124,14 +123,12 @@ void TrackerSave::judgeLate()
 
 void TrackerSave::deliver(const SaveOutcome &outcome)
 {
-    // The port closes once the outcome has been shown: what comes while a
-    // message is up still lands in the reply, and the judgement stands.
-    const quint64 judged = started_;
-    emit finished(outcome);
-    if (started_ != judged)
-        return;  // a new Save was started from the outcome's handler
+    // The port is let go with the judgement, before the outcome is shown: a
+    // message that waits for the operator keeps no port (nor its lock file)
+    // from other programs.
     collecting_ = false;
     line_.close();
+    emit finished(outcome);
 }
 
 void TrackerSave::fail(SaveOutcome outcome)

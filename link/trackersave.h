@@ -40,7 +40,7 @@ Q_DECLARE_METATYPE(SaveOutcome)
 
 // One Save: opens the port with the tracker's line settings (applied and read
 // back), writes the configuration line whole, collects the answer for the
-// reply window from the end of the writes, judges it and closes the port.
+// reply window from the end of the writes, closes the port and judges what came.
 // The window and velmora-provision both start it and show its outcome.
 class TrackerSave : public QObject
 {
@@ -55,8 +55,9 @@ public:
     // Starts a Save on a device, or on COMn of a port map (a number the map
     // does not hold is a missing port). finished() follows exactly once: at
     // once, before start() returns, when the port cannot be opened or the line
-    // not written whole (the port is closed again); otherwise when the reply
-    // window ends. A Save already running is cancelled first.
+    // not written whole; otherwise when the reply window ends. Either way the
+    // port is closed before finished() comes. A Save already running is
+    // cancelled first.
     void start(const QString &device, const TrackerSettings &values);
     void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
 
@@ -71,13 +72,13 @@ public:
     // The reply window is running, or the port is still listened to after it.
     bool isRunning() const { return replyWindow_.isActive() || lateWindow_.isActive(); }
     bool isPortOpen() const { return line_.isOpen(); }
-    // What has come since the line went out, until the port closed after the judgement.
+    // What has come since the line went out, until the port closed for the judgement.
     const QByteArray &reply() const { return reply_; }
 
     // Closes the port; a running reply window goes on and is judged on what had come.
     void closePort() { line_.close(); }
     // Ends a running Save without a judgement: the port is closed, finished()
-    // does not follow. Called from a slot of finished(), it closes the port at once.
+    // does not follow.
     void cancel();
 
     // Bytes kept of an answer: a device that floods cannot grow the reply
@@ -110,6 +111,5 @@ private:
     QByteArray reply_;
     QByteArray lineSent_;
     bool collecting_ = false;
-    quint64 started_ = 0;
     SaveOutcome running_;
 };

@@ -46,6 +46,7 @@ void PortFollower::appeared(const PortMap::Entry &device)
         gone();  // replaced without a look in between: the one before went first
     deviceGone_ = false;
     sent_ = 0;
+    given_ = device.device;
     const QString real = QFileInfo(device.device).canonicalFilePath();
     opened_ = real.isEmpty() ? device.device : real;
     if (batch_->watch) {
@@ -78,8 +79,13 @@ void PortFollower::send()
     state_ = State::Configuring;
     save_.setReplyWindowMs(batch_->replyWindowMs);
     save_.setLateListenMs(LateListenMs);
-    // The serial line never opens a port another program holds; it says so in the status.
-    save_.start(opened_, batch_->values);
+    // The serial line never opens a port another program holds; it says so in
+    // the status. It is given the name the port was named by (a link, whose
+    // own name another program's lock file may carry) while that still leads
+    // to the device that appeared; else the device itself, which then says
+    // whether it is still there.
+    const bool same = QFileInfo(given_).canonicalFilePath() == opened_;
+    save_.start(same ? given_ : opened_, batch_->values);
 }
 
 void PortFollower::missing()
@@ -102,6 +108,10 @@ void PortFollower::onSaved(const SaveOutcome &save)
 {
     if (state_ != State::Configuring)
         return;
+    // Lock files of ended programs that may not be removed hold nothing, but
+    // the technician is told once in the run which they are and how to remove them.
+    if (const QString notice = save.status.noticeOnce(&toldLeftovers_); !notice.isEmpty())
+        printErr(QStringLiteral("%1: %2").arg(port_, notice));
     const Attempt attempt{port_, opened_, save, QDateTime::currentDateTime()};
     if (batch_->watch && !stopping_ && !deviceGone_ && save.kind == SaveOutcome::Kind::PortFailed
         && save.bytesSent == 0) {
