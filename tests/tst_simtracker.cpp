@@ -22,11 +22,24 @@ private slots:
     void heardAtTheTrackersSettingsOnly_data();
     void heardAtTheTrackersSettingsOnly();
     void eachOpenStartsAtTheSystemsDefaults();
-
+    void lateAnswerStaysOutOfTheNextLine_data();
+    void lateAnswerStaysOutOfTheNextLine();
+    void passwordHidden_data();
+    void passwordHidden();
 private:
     int openProgramEnd()
     {
         return ::open(QFile::encodeName(tracker->devicePath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    // Puts the program's end at 115200 8N1 raw (or at another speed), as a program does.
+    static bool setLine(int fd, speed_t speed = B115200)
+    {
+        termios t{};
+        if (::tcgetattr(fd, &t) != 0)
+            return false;
+        ::cfmakeraw(&t);
+        ::cfsetspeed(&t, speed);
+        return ::tcsetattr(fd, TCSANOW, &t) == 0;
     }
     std::unique_ptr<SimTracker> tracker;
 };
@@ -51,8 +64,8 @@ void TestSimTracker::heardAtTheTrackersSettingsOnly_data()
 
     // clang-format off
     QTest::newRow("115200 8N1 raw") << int(B115200) << int(B115200) << int(CS8) << 0 << 0 << "115200 8N1 raw" << "";
-    QTest::newRow("9600, QSerialPort's default") << int(B9600) << int(B9600) << int(CS8) << 0 << 0 << "9600 8N1 raw" << "sent at 9600 baud";
-    QTest::newRow("38400, a pseudo-terminal's default") << int(B38400) << int(B38400) << int(CS8) << 0 << 0 << "38400 8N1 raw" << "sent at 38400 baud";
+    QTest::newRow("9600, QSerialPort's default") << int(B9600) << int(B9600) << int(CS8) << 0 << 0 << "9600 8N1 raw" << "передано на 9600 бод";
+    QTest::newRow("38400, a pseudo-terminal's default") << int(B38400) << int(B38400) << int(CS8) << 0 << 0 << "38400 8N1 raw" << "передано на 38400 бод";
     // Linux keeps a pseudo-terminal at 8 data bits without parity whatever
     // is asked, so 7 bits or parity cannot be tried here; glibc sets one
     // speed for both directions, so neither can a split speed.
@@ -141,6 +154,97 @@ void TestSimTracker::eachOpenStartsAtTheSystemsDefaults()
     QCOMPARE(again.c_iflag, defaults.c_iflag);
     QCOMPARE(again.c_oflag, defaults.c_oflag);
     QCOMPARE(again.c_cflag, defaults.c_cflag);
+}
+
+void TestSimTracker::lateAnswerStaysOutOfTheNextLine_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("closeAtOnce");  // else after the answer came, without reading it
+
+    // The program's reply window is over and it has closed the line when the
+    // answer comes: nobody hears it, as on a real port nobody has open.
+    QTest::newRow("answered after the close") << 1000 << true;
+    // The answer reached the line but the program closed it unread: a real
+    // port drops what was not read when it is closed.
+    QTest::newRow("answered before the close, not read") << 0 << false;
+}
+
+// A late answer is never heard back by the tracker in the next line, nor does
+// it wait in the line for the next program; the next line is heard at the
+// settings it was sent with.
+void TestSimTracker::lateAnswerStaysOutOfTheNextLine()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, closeAtOnce);
+    SimTracker::Options options;
+    options.delayMs = delayMs;
+    tracker->setOptions(options);
+    const QByteArray line("!+79161234567,2,3,internet,10.0.0.1,5001,mts,TopSecret9\r\n");
+
+    QSignalSpy answered(tracker.get(), &SimTracker::answered);
+    QSignalSpy lost(tracker.get(), &SimTracker::answerLost);
+    QSignalSpy closed(tracker.get(), &SimTracker::portClosed);
+    int fd = openProgramEnd();
+    QVERIFY(fd >= 0);
+    QVERIFY(setLine(fd));
+    QCOMPARE(::write(fd, line.constData(), size_t(line.size())), line.size());
+    if (!closeAtOnce)
+        QVERIFY(answered.wait(5000));
+    // Received before the close, so that the close is the tracker's next event.
+    QTRY_COMPARE_WITH_TIMEOUT(tracker->received().size(), 1, 5000);
+    ::close(fd);
+    QVERIFY(closed.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 5000);
+    QCOMPARE(lost.size(), closeAtOnce ? 1 : 0);
+
+    fd = openProgramEnd();
+    QVERIFY(fd >= 0);
+    QVERIFY(setLine(fd));
+    // Nothing left over from the first open (read without waiting).
+    QCOMPARE(::fcntl(fd, F_SETFL, O_NONBLOCK), 0);
+    char stale[64];
+    const ssize_t got = ::read(fd, stale, sizeof stale);
+    const int readError = errno;
+    QVERIFY2(got == -1, got > 0 ? QByteArray(stale, int(got)).constData() : "end of file");
+    QCOMPARE(readError, EAGAIN);
+    QCOMPARE(::write(fd, line.constData(), size_t(line.size())), line.size());
+    QTRY_COMPARE_WITH_TIMEOUT(tracker->received().size(), 2, 5000);
+    const SimTracker::ReceivedLine second = tracker->received().at(1);
+    QCOMPARE(second.bytes, line);
+    QCOMPARE(second.settings.describe(), QStringLiteral("115200 8N1 raw"));
+    QVERIFY2(second.notHeard.isEmpty(), qPrintable(second.notHeard));
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, 5000);
+    ::close(fd);
+    QCOMPARE(lost.size(), closeAtOnce ? 1 : 0);
+}
+
+void TestSimTracker::passwordHidden_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    // clang-format off
+    QTest::newRow("a configuration line") << QByteArray("!+79161234567,2,3,internet,10.0.0.1,5001,mts,TopSecret9\r\n") << R"(!+79161234567,2,3,internet,10.0.0.1,5001,mts,***\r\n)";
+    QTest::newRow("an empty password: its length not shown either") << QByteArray("!1,2,3,a,b,7,c,\r\n") << R"(!1,2,3,a,b,7,c,***\r\n)";
+    QTest::newRow("a comma in the password: all after the seventh comma") << QByteArray("!1,2,3,a,b,7,c,pass,word\r\n") << R"(!1,2,3,a,b,7,c,***\r\n)";
+    QTest::newRow("bytes before the mark: counted, more is hidden") << QByteArray("x,y!1,2,3,a,b,7,c,pw\r\n") << R"(x,y!1,2,3,a,b,7,***\r\n)";
+    QTest::newRow("a value short: the last one") << QByteArray("!1,2,3,a,b,7,secret\r\n") << R"(!1,2,3,a,b,7,***\r\n)";
+    QTest::newRow("a CR inside the password") << QByteArray("!1,2,3,a,b,7,c,p\rw\r\n") << R"(!1,2,3,a,b,7,c,***\r\n)";
+    QTest::newRow("an 8-bit code page password") << QByteArray("!1,2,3,a,b,7,c,\xe0\xef\r\n") << R"(!1,2,3,a,b,7,c,***\r\n)";
+    QTest::newRow("no line end (an echo cut short)") << QByteArray("!1,2,3,a,b,7,c,pw") << R"(!1,2,3,a,b,7,c,***)";
+    QTest::newRow("no comma: nothing to hide") << QByteArray("!sentinel\r\n") << R"(!sentinel\r\n)";
+    QTest::newRow("an IMEI") << QByteArray("356938035643809") << "356938035643809";
+    QTest::newRow("bytes that are no IMEI") << QByteArray("\xff\x00\x13?", 4) << R"(\xff\x00\x13?)";
+    // clang-format on
+}
+
+// What the simulated tracker prints of a line hides its password, as the
+// companion does: people rehearse with their real settings file.
+void TestSimTracker::passwordHidden()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(SimTracker::shown(bytes), shown);
 }
 
 QTEST_GUILESS_MAIN(TestSimTracker)
