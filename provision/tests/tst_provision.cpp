@@ -900,6 +900,7 @@ void TestProvision::hangUpUnderNohup()
 }
 
 // A stop asked while an unanswered tracker waits to be sent the line again
+// (its reply window, then the pause in which a late answer is listened for)
 // sends nothing more: the attempt made is its record.
 void TestProvision::stopDuringRetryPause()
 {
@@ -907,6 +908,7 @@ void TestProvision::stopDuringRetryPause()
     options.reply = SimTracker::Reply::Silence;
     SimTracker *tracker = plug(options);
     QVERIFY(tracker);
+    QSignalSpy heard(tracker, &SimTracker::lineReceived);
     QProcess p;
     QByteArray out, err;
     startWith(p, out, err,
@@ -914,8 +916,8 @@ void TestProvision::stopDuringRetryPause()
                QStringLiteral("0"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
     if (QTest::currentTestFailed())
         return;
-    // In the pause: the first attempt judged, the second not yet sent.
-    QTRY_VERIFY_WITH_TIMEOUT(err.contains("повтор через"), 10000);
+    // Between the first line and the second (the first may have come while the run started).
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 10000);
     ::kill(pid_t(p.processId()), SIGINT);
     QSignalSpy finished(&p, &QProcess::finished);
     QVERIFY(finished.wait(10000));
@@ -925,7 +927,7 @@ void TestProvision::stopDuringRetryPause()
     QVERIFY2(err.contains("Итого: настроено 0, не настроено 1."), err.constData());
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows.at(1).at(4), QByteArray("no-answer; attempt 1/3"));
+    QCOMPARE(rows.at(1).at(4), QByteArray("no-answer"));
 }
 
 void TestProvision::logThatIsNoLog_data()
