@@ -10,16 +10,18 @@ std::unique_ptr<Demo> Demo::create(QTextStream &out, QString *error)
         *error = SystemError::describe(tracker.failure());
         return nullptr;
     }
+    // In the simulated tracker's own words, the password hidden: the demo may
+    // run in the folder of a real settings file.
     QObject::connect(&tracker, &SimTracker::lineReceived, [&out](const QByteArray &line) {
-        out << "tracker received: " << QString::fromLocal8Bit(line.trimmed()) << Qt::endl;
+        out << "трекер: принято: " << SimTracker::shown(line) << Qt::endl;
     });
     // A line at other settings than the tracker's is not answered: say why, or
     // the window's connection error would be all a developer saw.
     QObject::connect(&tracker, &SimTracker::lineGarbled, [&out](const QByteArray &, const QString &reason) {
-        out << "tracker did not hear it: " << reason << Qt::endl;
+        out << "трекер: не услышано: " << reason << Qt::endl;
     });
     QObject::connect(&tracker, &SimTracker::answered, [&out](const QByteArray &bytes) {
-        out << "tracker answered: " << QString::fromLocal8Bit(bytes) << Qt::endl;
+        out << "трекер: ответ: " << SimTracker::shown(bytes) << Qt::endl;
     });
     PortMap ports;
     ports.bind(1, {tracker.devicePath(), QStringLiteral("simulated tracker")});

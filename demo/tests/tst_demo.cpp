@@ -19,6 +19,12 @@ void TestDemo::saveReachesTheTracker()
     QTemporaryDir dir;  // the window reads and writes Quorvel.ini in the working directory
     QVERIFY(dir.isValid());
     QVERIFY(QDir::setCurrent(dir.path()));
+    // A real settings file in the folder: its password never reaches the output.
+    {
+        QFile settings(QStringLiteral("Quorvel.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("1,2,3,apn,10.0.0.9,9000,login,Sekret77\r\n");
+    }
     QString text;
     QTextStream out(&text);
     QString error;
@@ -31,9 +37,10 @@ void TestDemo::saveReachesTheTracker()
     QCOMPARE(judged.at(0).at(0).toBool(), true);
     QCOMPARE(demo->tracker().received().size(), 1);
     QCOMPARE(demo->tracker().received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
-    QVERIFY2(text.contains(QStringLiteral("tracker received: !")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("tracker answered: ")), qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("did not hear")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("трекер: принято: !1,2,3,apn,10.0.0.9,9000,login,***")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Sekret77")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("трекер: ответ: ")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("не услышано")), qPrintable(text));
 }
 
 QTEST_MAIN(TestDemo)
