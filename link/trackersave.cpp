@@ -4,14 +4,24 @@
 #include "link/trackerline.h"
 
 TrackerSave::TrackerSave(const QStringList &lockDirectories, QObject *parent)
-    : QObject(parent), line_(lockDirectories)
+    : QObject(parent), serial_(lockDirectories)
 {
     qRegisterMetaType<SaveOutcome>();
     replyWindow_.setSingleShot(true);  // one Save, one judgement
     replyWindow_.setTimerType(Qt::PreciseTimer);
     replyWindow_.setInterval(TrackerLine::ReplyWindowMs);
     connect(&replyWindow_, &QTimer::timeout, this, &TrackerSave::judge);
-    connect(&line_, &SerialLine::received, this, &TrackerSave::onReceived);
+    for (Line *line : {static_cast<Line *>(&serial_), static_cast<Line *>(&network_)}) {
+        connect(line, &Line::received, this, [this, line] { onReceived(line); });
+        connect(line, &Line::opened, this, [this, line](const PortStatus &status) {
+            if (line == line_)
+                onOpened(status);
+        });
+        connect(line, &Line::failed, this, [this, line](const LineFault &fault) {
+            if (line == line_ && collecting_)
+                lineFailed_ = fault;
+        });
+    }
 }
 
 TrackerSave::~TrackerSave() = default;
@@ -39,19 +49,32 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
     start(ports.entry(comNumber).device, values);
 }
 
-void TrackerSave::start(const QString &device, const TrackerSettings &values)
+void TrackerSave::start(const QString &port, const TrackerSettings &values)
 {
     cancel();
     ++started_;
-    const QByteArray line = TrackerLine::line(values);
-    SaveOutcome outcome;
-    outcome.bytesTotal = line.size();
-    outcome.status = line_.open(device, TrackerLineSettings);
+    line_ = isNetworkPortName(port) ? static_cast<Line *>(&network_) : &serial_;
+    lineSent_ = TrackerLine::line(values);
+    running_ = SaveOutcome();
+    running_.bytesTotal = lineSent_.size();
+    lineFailed_.reset();
+    reply_.clear();
+    opening_ = true;
+    line_->openPort(port, TrackerLineSettings);
+}
+
+void TrackerSave::onOpened(const PortStatus &status)
+{
+    if (!opening_)
+        return;
+    opening_ = false;
+    SaveOutcome outcome = running_;
+    outcome.status = status;
     if (outcome.status.kind != PortStatus::Kind::Free) {
         fail(outcome);
         return;
     }
-    const SerialLine::WriteResult written = line_.write(line, writeBoundMs(line.size()));
+    const Line::WriteResult written = line_->write(lineSent_, writeBoundMs(lineSent_.size()));
     outcome.bytesSent = written.sent;
     if (!written.ok) {
         outcome.failure = written.failure;
@@ -61,17 +84,15 @@ void TrackerSave::start(const QString &device, const TrackerSettings &values)
     // The window runs from the end of the writes; what the tracker sent
     // meanwhile is still with the system and counts.
     running_ = outcome;
-    lineSent_ = line;
-    reply_.clear();
     collecting_ = true;
     replyWindow_.start();
     emit lineSent();
 }
 
-void TrackerSave::onReceived()
+void TrackerSave::onReceived(Line *line)
 {
-    const QByteArray received = line_.readAll();
-    if (!collecting_)
+    const QByteArray received = line->readAll();
+    if (line != line_ || !collecting_)
         return;
     const qsizetype room = ReplyCap - reply_.size();
     if (room > 0)
@@ -85,6 +106,14 @@ void TrackerSave::judge()
     outcome.kind = TrackerLine::isImei(reply_, lineSent_) ? SaveOutcome::Kind::Configured
                    : reply_.isEmpty()                     ? SaveOutcome::Kind::NoAnswer
                                                           : SaveOutcome::Kind::WrongLength;
+    if (!outcome.configured() && lineFailed_)
+        outcome.failure = *lineFailed_;
+    // A network port's server that has gone silent may hold the line still:
+    // the session ends before the outcome is shown, not after.
+    if (reply_.isEmpty() && line_->closesOnSilence()) {
+        collecting_ = false;
+        line_->close();
+    }
     // The port closes once the outcome has been shown: what comes while a
     // message is up still lands in the reply, and the judgement stands.
     const quint64 judged = started_;
@@ -92,13 +121,13 @@ void TrackerSave::judge()
     if (started_ != judged)
         return;  // a new Save was started from the outcome's handler
     collecting_ = false;
-    line_.close();
+    line_->close();
 }
 
 void TrackerSave::fail(SaveOutcome outcome)
 {
     outcome.kind = SaveOutcome::Kind::PortFailed;
-    line_.close();
+    line_->close();
     emit finished(outcome);
 }
 
@@ -106,5 +135,6 @@ void TrackerSave::cancel()
 {
     replyWindow_.stop();
     collecting_ = false;
-    line_.close();
+    opening_ = false;
+    line_->close();
 }

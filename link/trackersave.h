@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/networkline.h"
 #include "link/portmap.h"
 #include "link/portstatus.h"
 #include "link/serialline.h"
@@ -9,6 +10,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <optional>
 
 // How a Save ended.
 struct SaveOutcome
@@ -22,7 +25,9 @@ struct SaveOutcome
     Kind kind = Kind::PortFailed;
     QByteArray reply;   // every byte received in the reply window (at most TrackerSave::ReplyCap)
     PortStatus status;  // PortFailed: what the open found; Free when it opened and the line failed
-    LineFault failure;  // PortFailed with the port open: why the line did not go whole
+    // PortFailed with the port open: why the line did not go whole. NoAnswer
+    // and WrongLength: why the line failed within the reply window, where it did.
+    LineFault failure;
     qint64 bytesSent = 0;
     qint64 bytesTotal = 0;
 
@@ -31,9 +36,10 @@ struct SaveOutcome
 Q_DECLARE_METATYPE(SaveOutcome)
 
 // One Save: opens the port with the tracker's line settings (applied and read
-// back), writes the configuration line whole, collects the answer for the
-// reply window from the end of the writes, judges it and closes the port.
-// The window and velmora-provision both start it and show its outcome.
+// back, or over the network acknowledged), writes the configuration line
+// whole, collects the answer for the reply window from the end of the writes,
+// judges it and closes the port. A local device and a network port are lines
+// alike (Line); the window and velmora-provision both start it and show its outcome.
 class TrackerSave : public QObject
 {
     Q_OBJECT
@@ -44,22 +50,32 @@ public:
                          QObject *parent = nullptr);
     ~TrackerSave() override;
 
-    // Starts a Save on a device, or on COMn of a port map (a number the map
-    // does not hold is a missing port). finished() follows exactly once: at
-    // once, before start() returns, when the port cannot be opened or the line
-    // not written whole (the port is closed again); otherwise when the reply
-    // window ends. A Save already running is cancelled first.
-    void start(const QString &device, const TrackerSettings &values);
+    // Starts a Save on a device, on a network port (a name isNetworkPortName()
+    // takes), or on COMn of a port map (a number the map does not hold is a
+    // missing port). finished() follows exactly once: at once, before start()
+    // returns, when a local port cannot be opened or the line not written
+    // whole (the port is closed again); for a network port, when its open
+    // fails; otherwise when the reply window ends. A Save already running is
+    // cancelled first.
+    void start(const QString &port, const TrackerSettings &values);
     void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
 
-    // The reply window is running.
-    bool isRunning() const { return replyWindow_.isActive(); }
-    bool isPortOpen() const { return line_.isOpen(); }
+    // A Save is in hand: a network port opening, or the reply window running.
+    bool isRunning() const { return opening_ || replyWindow_.isActive(); }
+    bool isPortOpen() const { return line_->isOpen(); }
+    // The certificates a network port's TLS server must chain to (a PEM
+    // file), in place of the system's store; empty: the system's store.
+    void setCaFile(const QString &path) { network_.setCaFile(path); }
     // What has come since the line went out, until the port closed after the judgement.
     const QByteArray &reply() const { return reply_; }
 
-    // Closes the port; a running reply window goes on and is judged on what had come.
-    void closePort() { line_.close(); }
+    // Closes the port; a running reply window goes on and is judged on what
+    // had come. A network port still opening goes on opening.
+    void closePort()
+    {
+        if (!opening_)
+            line_->close();
+    }
     // Ends a running Save without a judgement: the port is closed, finished()
     // does not follow. Called from a slot of finished(), it closes the port at once.
     void cancel();
@@ -77,11 +93,16 @@ signals:
     void finished(const SaveOutcome &outcome);
 
 private:
-    void onReceived();
+    void onOpened(const PortStatus &status);
+    void onReceived(Line *line);
     void judge();
     void fail(SaveOutcome outcome);
 
-    SerialLine line_;
+    SerialLine serial_;
+    NetworkLine network_;
+    Line *line_ = &serial_;  // the one the Save in hand uses
+    bool opening_ = false;
+    std::optional<LineFault> lineFailed_;  // within the reply window
     QTimer replyWindow_;
     QByteArray reply_;
     QByteArray lineSent_;

@@ -1,0 +1,362 @@
+#include "link/networkport.h"
+#include "link/trackerline.h"
+#include "link/trackersave.h"
+#include "settings/bytetext.h"
+#include "simtracker/simtracker.h"
+
+#include "ptybench.h"
+#include "ser2net.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The network line against a real ser2net on 127.0.0.1, with the simulated
+// tracker on a pseudo-terminal behind it: the tracker checks the speed and
+// framing ser2net set on the tty when it was asked over RFC 2217.
+namespace {
+
+TrackerSettings values(const QString &password = QStringLiteral("pass"))
+{
+    TrackerSettings v = TrackerSettings::defaults();
+    v.password = password;
+    return v;
+}
+
+SaveOutcome saveOn(TrackerSave &save, const QString &port, const TrackerSettings &settings = values())
+{
+    QSignalSpy finished(&save, &TrackerSave::finished);
+    save.start(port, settings);
+    if (finished.isEmpty() && !finished.wait(20000))
+        return {};
+    return finished.at(0).at(0).value<SaveOutcome>();
+}
+
+// The tracker's line after ser2net's device was closed: the tracker puts its
+// pseudo-terminal back to the system's defaults then.
+bool waitUntilPortClosed(SimTracker &tracker)
+{
+    QSignalSpy closed(&tracker, &SimTracker::portClosed);
+    return closed.wait(5000);
+}
+
+}  // namespace
+
+class TestRfc2217 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void imeiComesBack();
+    void iacPassesOnceEachWay();
+    void openFails_data();
+    void openFails();
+    void sessionEnds_data();
+    void sessionEnds();
+    void frozenServerGetsNoLateLine();
+    void silentServerSessionClosedBeforeOutcome();
+    void sameBytesAsPyserial();
+    void tls_data();
+    void tls();
+
+private:
+    std::unique_ptr<SimTracker> tracker;
+    std::unique_ptr<Ser2net> server;
+};
+
+void TestRfc2217::init()
+{
+    tracker = std::make_unique<SimTracker>();
+    QVERIFY(tracker->openPty());
+    server = std::make_unique<Ser2net>();
+}
+
+void TestRfc2217::cleanup()
+{
+    server.reset();
+    if (tracker)
+        checkLineSettings(*tracker);
+    tracker.reset();
+}
+
+void TestRfc2217::imeiComesBack()
+{
+    QVERIFY(server->start(tracker->ptyPath()));
+    QVERIFY(waitUntilPortClosed(*tracker));  // after the fixture's own look
+    TrackerSave save;
+    const SaveOutcome outcome = saveOn(save, server->url());
+    QCOMPARE(int(outcome.kind), int(SaveOutcome::Kind::Configured));
+    QCOMPARE(outcome.reply, QByteArray("356938035643809"));
+    QCOMPARE(tracker->lines(), QList<QByteArray>{TrackerLine::line(values())});
+    QVERIFY(tracker->received().at(0).settingsKnown);
+    QCOMPARE(tracker->received().at(0).settings.describe(), QStringLiteral("115200 8N1 raw"));
+    QVERIFY(!save.isPortOpen());
+}
+
+void TestRfc2217::iacPassesOnceEachWay()
+{
+    // A password with telnet's IAC byte in it goes to the tracker once, and
+    // the tracker's echo of it comes back once.
+    QVERIFY(server->start(tracker->ptyPath()));
+    QVERIFY(waitUntilPortClosed(*tracker));
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Echo;
+    tracker->setOptions(options);
+    const TrackerSettings withIac = values(ByteText::decode("p\xff\xffw\xff"));
+    const QByteArray line = TrackerLine::line(withIac);
+    QCOMPARE(line.count('\xff'), 3);
+    TrackerSave save;
+    const SaveOutcome outcome = saveOn(save, server->url(), withIac);
+    QCOMPARE(tracker->lines(), QList<QByteArray>{line});
+    QCOMPARE(outcome.reply, line);
+    QCOMPARE(int(outcome.kind), int(SaveOutcome::Kind::WrongLength));
+}
+
+void TestRfc2217::openFails_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("words");  // part of what the operator reads
+
+    QTest::newRow("nothing listening") << "nothing" << int(PortStatus::Kind::Unreachable)
+                                       << int(LineFault::Kind::ConnectionRefused) << "никто не принимает соединений";
+    QTest::newRow("host unknown") << "host" << int(PortStatus::Kind::Unreachable)
+                                  << int(LineFault::Kind::HostNotFound) << "адрес no-such-host.invalid не найден";
+    QTest::newRow("device missing at the server")
+        << "missing" << int(PortStatus::Kind::Missing) << int(LineFault::Kind::ServerSaid)
+        << "устройство не найдено (сервер ответил: «Device open failure: Value or file not found»)";
+    QTest::newRow("port in use") << "in use" << int(PortStatus::Kind::InUse) << int(LineFault::Kind::ServerSaid)
+                                 << "занят другой программой (сервер ответил: «Port already in use»)";
+}
+
+void TestRfc2217::openFails()
+{
+    QFETCH(QString, how);
+    QFETCH(int, status);
+    QFETCH(int, fault);
+    QFETCH(QString, words);
+
+    QString port;
+    QTcpSocket holder;
+    if (how == "nothing") {
+        port = QStringLiteral("rfc2217://127.0.0.1:%1").arg(freePort());
+    } else if (how == "host") {
+        port = QStringLiteral("rfc2217://no-such-host.invalid:2217");
+    } else if (how == "missing") {
+        QVERIFY(server->start(server->dir.filePath(QStringLiteral("absent"))));
+        port = server->url();
+    } else {
+        QVERIFY(server->start(tracker->ptyPath()));
+        QVERIFY(waitUntilPortClosed(*tracker));
+        holder.connectToHost(QHostAddress::LocalHost, server->port.toUShort());
+        QVERIFY(holder.waitForConnected(5000));
+        QVERIFY(holder.waitForReadyRead(5000));  // ser2net has the device open for it
+        port = server->url();
+    }
+    TrackerSave save;
+    const SaveOutcome outcome = saveOn(save, port);
+    QCOMPARE(int(outcome.kind), int(SaveOutcome::Kind::PortFailed));
+    QCOMPARE(int(outcome.status.kind), status);
+    QCOMPARE(int(outcome.status.fault.kind), fault);
+    QCOMPARE(outcome.status.device, port);
+    QVERIFY2(outcome.status.describe().contains(words), qPrintable(outcome.status.describe()));
+    QCOMPARE(outcome.bytesSent, 0);
+    QVERIFY(!save.isPortOpen());
+    QVERIFY(tracker->lines().isEmpty());
+}
+
+void TestRfc2217::sessionEnds_data()
+{
+    QTest::addColumn<bool>("serverGoes");
+    QTest::addColumn<int>("fault");
+    QTest::newRow("device gone") << false << int(LineFault::Kind::DeviceGone);
+    QTest::newRow("server gone") << true << int(LineFault::Kind::ServerGone);
+}
+
+void TestRfc2217::sessionEnds()
+{
+    // The session ends within the reply window: no answer, and why.
+    QFETCH(bool, serverGoes);
+    QFETCH(int, fault);
+    QVERIFY(server->start(tracker->ptyPath()));
+    QVERIFY(waitUntilPortClosed(*tracker));
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Silence;
+    tracker->setOptions(options);
+    connect(tracker.get(), &SimTracker::lineReceived, this, [&] {
+        if (serverGoes)
+            server->stop();
+        else
+            tracker->vanish();
+    });
+    TrackerSave save;
+    const SaveOutcome outcome = saveOn(save, server->url());
+    QCOMPARE(tracker->lines().size(), 1);
+    QCOMPARE(int(outcome.kind), int(SaveOutcome::Kind::NoAnswer));
+    QCOMPARE(int(outcome.failure.kind), fault);
+    QVERIFY(!outcome.failure.words().isEmpty());
+    QVERIFY(!save.isPortOpen());
+}
+
+void TestRfc2217::frozenServerGetsNoLateLine()
+{
+    // A server that has gone silent (a box or a network that hangs) accepts
+    // the connection in its system's queue and answers nothing: nothing is
+    // sent, and once it resumes no line of that Save reaches the tracker.
+    QVERIFY(server->start(tracker->ptyPath()));
+    QVERIFY(waitUntilPortClosed(*tracker));
+    server->freeze();
+    TrackerSave save;
+    const SaveOutcome frozen = saveOn(save, server->url());
+    QCOMPARE(int(frozen.kind), int(SaveOutcome::Kind::PortFailed));
+    QCOMPARE(int(frozen.status.fault.kind), int(LineFault::Kind::NegotiationTimedOut));
+    QCOMPARE(frozen.bytesSent, 0);
+    QVERIFY(!save.isPortOpen());
+    QSignalSpy portClosed(tracker.get(), &SimTracker::portClosed);
+    server->thaw();
+    // ser2net takes its connections in order: it opens the device for the
+    // Save that gave up, finds it gone and closes the device again; a late
+    // line would have come then.
+    QVERIFY(portClosed.wait(5000));
+    const SaveOutcome next = saveOn(save, server->url());
+    QCOMPARE(next.reply, QByteArray("356938035643809"));
+    QCOMPARE(int(next.kind), int(SaveOutcome::Kind::Configured));
+    QCOMPARE(tracker->lines().size(), 1);
+}
+
+void TestRfc2217::silentServerSessionClosedBeforeOutcome()
+{
+    // The server freezes once the line has reached the tracker, which stays
+    // silent: the session is closed when the reply window ends, before the
+    // outcome is shown (a message may stay up for long), not after.
+    QVERIFY(server->start(tracker->ptyPath()));
+    QVERIFY(waitUntilPortClosed(*tracker));
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Silence;
+    tracker->setOptions(options);
+    const QMetaObject::Connection freezes =
+        connect(tracker.get(), &SimTracker::lineReceived, this, [&] { server->freeze(); });
+    TrackerSave save;
+    bool openWhenShown = true;
+    connect(&save, &TrackerSave::finished, this, [&] { openWhenShown = save.isPortOpen(); });
+    const SaveOutcome outcome = saveOn(save, server->url());
+    QCOMPARE(int(outcome.kind), int(SaveOutcome::Kind::NoAnswer));
+    QVERIFY(!openWhenShown);
+    disconnect(freezes);
+    QSignalSpy portClosed(tracker.get(), &SimTracker::portClosed);
+    server->thaw();
+    QVERIFY(portClosed.wait(5000));  // ser2net has ended that session
+    tracker->setOptions({});
+    QCOMPARE(int(saveOn(save, server->url()).kind), int(SaveOutcome::Kind::Configured));
+    QCOMPARE(tracker->lines().size(), 2);
+}
+
+void TestRfc2217::sameBytesAsPyserial()
+{
+    // pyserial's rfc2217:// on the same server: the tracker sees the same
+    // bytes from both, 0xFF included. (It asks DTR and RTS of the port unless
+    // told not to, which a pseudo-terminal does not answer.)
+    const QString python =
+        QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    QVERIFY2(!python.isEmpty(), "no /usr/bin/python3");
+    QVERIFY(server->start(tracker->ptyPath()));
+    QVERIFY(waitUntilPortClosed(*tracker));
+    const TrackerSettings settings = values(ByteText::decode("p\xffw"));
+    const QByteArray line = TrackerLine::line(settings);
+
+    QProcess pyserial;
+    QSignalSpy ended(&pyserial, &QProcess::finished);  // the tracker answers from this event loop
+    QSignalSpy portClosed(tracker.get(), &SimTracker::portClosed);
+    pyserial.start(python, {QStringLiteral("-c"),
+                            QStringLiteral("import sys, serial\n"
+                                           "s = serial.serial_for_url(sys.argv[1], baudrate=115200, timeout=5)\n"
+                                           "s.write(bytes.fromhex(sys.argv[2]))\n"
+                                           "sys.stdout.write(s.read(15).decode('ascii'))\n"
+                                           "s.close()\n"),
+                            server->url() + QStringLiteral("?ign_set_control"), QString::fromLatin1(line.toHex())});
+    QVERIFY(ended.wait(30000));
+    QVERIFY2(pyserial.exitCode() == 0, pyserial.readAllStandardError().constData());
+    QCOMPARE(pyserial.readAllStandardOutput(), QByteArray("356938035643809"));
+    QVERIFY(!portClosed.isEmpty() || portClosed.wait(5000));
+
+    TrackerSave save;
+    const SaveOutcome outcome = saveOn(save, server->url(), settings);
+    QCOMPARE(int(outcome.kind), int(SaveOutcome::Kind::Configured));
+    QCOMPARE(tracker->lines().size(), 2);
+    QCOMPARE(tracker->lines().at(1), tracker->lines().at(0));
+    QCOMPARE(tracker->lines().at(0), line);
+    QCOMPARE(tracker->received().at(1).settings.describe(), tracker->received().at(0).settings.describe());
+}
+
+void TestRfc2217::tls_data()
+{
+    QTest::addColumn<QString>("ca");  // the certificates the line trusts
+    QTest::addColumn<bool>("configured");
+    QTest::newRow("the server's CA") << "ca.pem" << true;
+    QTest::newRow("another CA") << "other.pem" << false;
+    QTest::newRow("the system's store") << "" << false;
+}
+
+void TestRfc2217::tls()
+{
+    QFETCH(QString, ca);
+    QFETCH(bool, configured);
+    QTemporaryDir keys;
+    QVERIFY(keys.isValid());
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    QVERIFY2(!openssl.isEmpty(), "openssl is not installed");
+    const auto run = [&](const QStringList &arguments) {
+        QProcess p;
+        p.setWorkingDirectory(keys.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(openssl, arguments);
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!ok)
+            qWarning("openssl %s: %s", qPrintable(arguments.join(' ')), p.readAll().constData());
+        return ok;
+    };
+    const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    QFile ext(keys.filePath(QStringLiteral("ext.cnf")));
+    QVERIFY(ext.open(QIODevice::WriteOnly));
+    ext.write("subjectAltName=IP:127.0.0.1\n");
+    ext.close();
+    QVERIFY(run(QStringList{"req", "-x509"} + ec
+                + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Velmora test CA"}));
+    QVERIFY(run(QStringList{"req", "-x509"} + ec
+                + QStringList{"-keyout", "other.key", "-out", "other.pem", "-days", "2", "-subj", "/CN=Another CA"}));
+    QVERIFY(run(QStringList{"req"} + ec
+                + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"}));
+    QVERIFY(run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                 "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"}));
+
+    QVERIFY(server->start(tracker->ptyPath(), QStringLiteral("ssl(key=%1,cert=%2),")
+                                                  .arg(keys.filePath(QStringLiteral("server.key")),
+                                                       keys.filePath(QStringLiteral("server.pem")))));
+    TrackerSave save;
+    if (!ca.isEmpty())
+        save.setCaFile(keys.filePath(ca));
+    const SaveOutcome outcome = saveOn(save, server->url(QStringLiteral("rfc2217s")));
+    if (configured) {
+        QCOMPARE(int(outcome.kind), int(SaveOutcome::Kind::Configured));
+        QCOMPARE(tracker->lines(), QList<QByteArray>{TrackerLine::line(values())});
+        return;
+    }
+    QCOMPARE(int(outcome.kind), int(SaveOutcome::Kind::PortFailed));
+    QCOMPARE(int(outcome.status.fault.kind), int(LineFault::Kind::TlsRefused));
+    QVERIFY2(outcome.status.describe().contains(QStringLiteral("сертификат сервера не прошёл проверку")),
+             qPrintable(outcome.status.describe()));
+    QCOMPARE(outcome.bytesSent, 0);
+    QVERIFY(tracker->lines().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRfc2217)
+#include "tst_rfc2217.moc"
