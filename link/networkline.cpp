@@ -111,8 +111,8 @@ void NetworkLine::openPort(const QString &port, const LineSettings &settings)
         }
     }
 
-    socket_ = std::make_unique<QSslSocket>();
-    QSslSocket *socket = socket_.get();
+    socket_ = new QSslSocket(this);
+    QSslSocket *socket = socket_;
     connect(socket, &QAbstractSocket::readyRead, this, &NetworkLine::onReadyRead);
     connect(socket, &QAbstractSocket::disconnected, this, &NetworkLine::onDisconnected);
     connect(socket, &QAbstractSocket::errorOccurred, this, &NetworkLine::onSocketError);
@@ -396,9 +396,9 @@ void NetworkLine::onDisconnected()
         // A server that closes a session either lost the device (and still
         // accepts others) or is going away itself: a second connection tells.
         state_ = State::Probing;
-        probe_ = std::make_unique<QTcpSocket>();
-        connect(probe_.get(), &QAbstractSocket::connected, this, [this] { onProbeEnded(true); });
-        connect(probe_.get(), &QAbstractSocket::errorOccurred, this, [this] { onProbeEnded(false); });
+        probe_ = new QTcpSocket(this);
+        connect(probe_, &QAbstractSocket::connected, this, [this] { onProbeEnded(true); });
+        connect(probe_, &QAbstractSocket::errorOccurred, this, [this] { onProbeEnded(false); });
         bound_.start(ProbeMs);
         probe_->connectToHost(port_.host, port_.port);
         return;
@@ -415,7 +415,7 @@ void NetworkLine::onProbeEnded(bool accepted)
     bound_.stop();
     probe_->disconnect(this);
     probe_->abort();
-    probe_.release()->deleteLater();
+    std::exchange(probe_, nullptr)->deleteLater();
     state_ = State::Closed;
     fault_ = LineFault::of(accepted ? LineFault::Kind::DeviceGone : LineFault::Kind::ServerGone);
     announce();
@@ -525,7 +525,7 @@ void NetworkLine::dropSocket()
     socket_->disconnect(this);
     socket_->abort();
     // Not deleted here: this may run within one of its own signals.
-    socket_.release()->deleteLater();
+    std::exchange(socket_, nullptr)->deleteLater();
 }
 
 void NetworkLine::close()
@@ -536,13 +536,13 @@ void NetworkLine::close()
     if (probe_) {
         probe_->disconnect(this);
         probe_->abort();
-        probe_.release()->deleteLater();
+        std::exchange(probe_, nullptr)->deleteLater();
     }
     if (socket_) {
         // What was handed over still goes, then the session ends.
         socket_->disconnect(this);
         socket_->disconnectFromHost();
-        socket_.release()->deleteLater();
+        std::exchange(socket_, nullptr)->deleteLater();
     }
     state_ = State::Closed;
     telnet_ = Telnet::Data;

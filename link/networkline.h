@@ -7,7 +7,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <memory>
 #include <optional>
 
 class QSslSocket;
@@ -84,8 +83,10 @@ private:
     NetworkPort port_;
     LineSettings settings_;
     State state_ = State::Closed;
-    std::unique_ptr<QSslSocket> socket_;
-    std::unique_ptr<QTcpSocket> probe_;
+    // Children: one dropped within its own signal is deleted later, and at
+    // the latest with the line.
+    QSslSocket *socket_ = nullptr;
+    QTcpSocket *probe_ = nullptr;
     QTimer bound_;
     quint64 session_ = 0;  // counts opens, so that a queued announcement of an old session is dropped
 
