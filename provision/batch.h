@@ -30,6 +30,7 @@ public:
     bool portOnStdout = false;  // "IMEI<TAB>port": more than one port in play
     int settleMs = DefaultSettleMs;
     int attempts = 1;  // Saves sent to one tracker at most (unanswered ones are sent again)
+    QString caFile;    // --cacert: the certificates rfc2217s:// servers must chain to; empty: the system's
 
     // The password as the line carries it: kept out of everything shown.
     QByteArray secret() const;

@@ -77,6 +77,7 @@ void PortFollower::send()
         return;
     state_ = State::Configuring;
     // The serial line never opens a port another program holds; it says so in the status.
+    save_.setCaFile(batch_->caFile);
     save_.start(opened_, batch_->values);
 }
 

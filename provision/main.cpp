@@ -8,6 +8,7 @@
 #include "stopsignals.h"
 
 #include "app/fieldrules.h"
+#include "link/networkport.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
 #include "settings/settingsfile.h"
@@ -251,6 +252,21 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Network ports: not watched yet; a line in the clear across a network is warned of once.
+    bool inClear = false;
+    for (const QString &port : std::as_const(options.ports)) {
+        const std::optional<NetworkPort> network = networkPort(port);
+        if (network && options.watch) {
+            printErr(QStringLiteral("velmora-provision: %1: --watch для сетевых портов пока не поддерживается; "
+                                    "ничего не отправлено")
+                         .arg(port));
+            return Failure;
+        }
+        inClear = inClear || (network && network->sendsInClear());
+    }
+    if (inClear)
+        printErr(NetworkPort::inClearWarning());
+
     TrackerSettings values;
     if (!loadSettings(options, &values))
         return Failure;
@@ -285,6 +301,7 @@ int main(int argc, char *argv[])
     batch.watch = options.watch;
     batch.portOnStdout = options.ports.size() > 1 || !options.newDevicesDir.isEmpty();
     batch.settleMs = options.settleMs >= 0 ? options.settleMs : DefaultSettleMs;
+    batch.caFile = options.caFile;
     batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
 
     Fleet fleet(options.ports, options.newDevicesDir, ports, &batch);

@@ -22,7 +22,9 @@ QString helpText()
                "(кнопка Save), и печатает IMEI, которыми они ответили. Несколько портов настраиваются\n"
                "одновременно.\n"
                "\n"
-               "ПОРТ — устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне. Один порт,\n"
+               "ПОРТ — устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне, или порт,\n"
+               "который отдаёт по сети сервер RFC 2217 (ser2net): rfc2217://АДРЕС:ПОРТ, а через TLS —\n"
+               "rfc2217s://АДРЕС:ПОРТ (без --watch). Один порт,\n"
                "названный дважды, или два имени одного устройства (ссылка и её цель, COMn и его\n"
                "устройство) — ошибка, и ничего не отправляется.\n"
                "\n"
@@ -41,6 +43,8 @@ QString helpText()
                "                   (точки с запятой, UTF-8 с меткой порядка байтов, CRLF) — его Excel\n"
                "                   с русскими настройками открывает по столбцам. В журнал, где уже есть\n"
                "                   строки, дописывается в его собственном формате.\n"
+               "  --cacert ФАЙЛ    сертификаты (PEM), которыми заверен сертификат сервера rfc2217s://,\n"
+               "                   вместо системного хранилища.\n"
                "  --dry-run        только показать строку, которую получил бы трекер (пароль скрыт),\n"
                "                   и файл настроек, из которого она взята; ничего не отправляется,\n"
                "                   порты не открываются, журнал не пишется.\n"
@@ -79,6 +83,7 @@ struct Given
     bool settings = false;
     bool log = false;
     bool format = false;
+    bool caFile = false;
 };
 
 // Reads one option, with its value where it takes one (--log FILE or
@@ -101,6 +106,8 @@ public:
             return takeFile(&o->settingsPath, &given->settings);
         if (name == QLatin1String("--log"))
             return takeFile(&o->logPath, &given->log);
+        if (name == QLatin1String("--cacert"))
+            return takeFile(&o->caFile, &given->caFile);
         if (name == QLatin1String("--log-format"))
             return takeFormat(&o->logFormat, &given->format);
         if (name == QLatin1String("--new-devices"))

@@ -1,6 +1,7 @@
 #include "ports.h"
 
 #include "link/comname.h"
+#include "link/networkport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,9 @@ QString badPortName(const QString &argument)
                                             QRegularExpression::CaseInsensitiveOption);
     if (argument.isEmpty())
         return QStringLiteral("пустое имя порта");
+    QString malformed;
+    if (isNetworkPortName(argument) && !networkPort(argument, &malformed))
+        return malformed;
     if (comLike.match(argument).hasMatch() && !comNumber(argument))
         return QStringLiteral("%1 — не имя порта: номера COM — от 1 до 9999").arg(argument);
     return {};
@@ -23,6 +27,9 @@ QString badPortName(const QString &argument)
 
 QString deviceKey(const QString &argument, const PortMap &map)
 {
+    // A server's port, plain or inside TLS alike.
+    if (const std::optional<NetworkPort> network = networkPort(argument))
+        return QStringLiteral("%1:%2").arg(network->host.toLower()).arg(network->port);
     if (const std::optional<int> n = comNumber(argument)) {
         if (!map.contains(*n))
             return comName(*n);

@@ -94,9 +94,11 @@ QString reason(const Attempt &attempt, const QByteArray &secret)
     case SaveOutcome::Kind::Configured:
         return QStringLiteral("IMEI %1").arg(ByteText::decode(save.reply));
     case SaveOutcome::Kind::NoAnswer:
-        return QStringLiteral("%1: нет ответа трекера за %2 мс; проверьте подключение")
+        // The line that failed meanwhile says why, where it did (a network port's server tells).
+        return QStringLiteral("%1: нет ответа трекера за %2 мс; проверьте подключение%3")
             .arg(attempt.port)
-            .arg(TrackerLine::ReplyWindowMs);
+            .arg(TrackerLine::ReplyWindowMs)
+            .arg(save.failure.isNone() ? QString() : QStringLiteral(" (%1)").arg(save.failure.words()));
     case SaveOutcome::Kind::WrongLength:
         return QStringLiteral("%1: ответ длиной %2 вместо %3 символов — это не IMEI: %4")
             .arg(attempt.port)
