@@ -39,7 +39,7 @@ constexpr int AllAcknowledged = (1 << SetBaudRate) | (1 << SetDataSize) | (1 << 
 
 // Binary both ways (bytes pass as they are, CR without the NUL telnet would
 // add), the server's go-ahead suppressed, and the com port option ours.
-bool wantedOurs(quint8 option) { return option == Binary || option == SuppressGoAhead || option == ComPort; }
+bool wantedOurs(quint8 option) { return option == Binary || option == ComPort; }
 bool wantedTheirs(quint8 option) { return option == Binary || option == SuppressGoAhead; }
 
 quint8 parityCode(LineSettings::Parity parity)
@@ -116,8 +116,6 @@ void NetworkLine::openPort(const QString &port, const LineSettings &settings)
     connect(socket, &QAbstractSocket::readyRead, this, &NetworkLine::onReadyRead);
     connect(socket, &QAbstractSocket::disconnected, this, &NetworkLine::onDisconnected);
     connect(socket, &QAbstractSocket::errorOccurred, this, &NetworkLine::onSocketError);
-    // Low delay: the line and its answer are a few dozen bytes.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     state_ = State::Connecting;
     bound_.start(ConnectMs);
     if (port_.tls) {
@@ -142,6 +140,9 @@ void NetworkLine::onConnected()
         return;
     state_ = State::Negotiating;
     bound_.start(NegotiateMs);
+    // Small writes go at once (the telnet turns and the line are a few dozen
+    // bytes each). Set once connected: before, there is no socket to set.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     askedOurs_[Binary] = askedTheirs_[Binary] = askedOurs_[ComPort] = true;
     sendCommand(Will, Binary);
     sendCommand(Do, Binary);
@@ -234,18 +235,18 @@ void NetworkLine::parse(const QByteArray &bytes)
 void NetworkLine::onOption(quint8 command, quint8 option)
 {
     // Each side's state changes once a request; an answer to a request of
-    // ours is not answered again, so that no two ends loop.
+    // ours is not answered again, so that no two ends loop. A request for an
+    // option the line does not use (ser2net's WILL ECHO, DO SGA) goes
+    // unanswered, which leaves it off: ser2net answers a reply to those with
+    // a small packet of its own, and its acknowledgements then wait behind
+    // it for this side's delayed ACK, 40 ms on every open.
     switch (command) {
     case Will:
-        if (theirs_[option])
+        if (theirs_[option] || !wantedTheirs(option))
             return;
-        if (wantedTheirs(option)) {
-            theirs_[option] = true;
-            if (!std::exchange(askedTheirs_[option], false))
-                sendCommand(Do, option);
-        } else {
-            sendCommand(Dont, option);
-        }
+        theirs_[option] = true;
+        if (!std::exchange(askedTheirs_[option], false))
+            sendCommand(Do, option);
         return;
     case Wont:
         askedTheirs_[option] = false;
@@ -253,17 +254,13 @@ void NetworkLine::onOption(quint8 command, quint8 option)
             sendCommand(Dont, option);
         return;
     case Do:
-        if (ours_[option])
+        if (ours_[option] || !wantedOurs(option))
             return;
-        if (wantedOurs(option)) {
-            ours_[option] = true;
-            if (!std::exchange(askedOurs_[option], false))
-                sendCommand(Will, option);
-            if (option == ComPort)
-                askSettings();
-        } else {
-            sendCommand(Wont, option);
-        }
+        ours_[option] = true;
+        if (!std::exchange(askedOurs_[option], false))
+            sendCommand(Will, option);
+        if (option == ComPort)
+            askSettings();
         return;
     case Dont:
         askedOurs_[option] = false;
