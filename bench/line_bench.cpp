@@ -31,8 +31,7 @@ struct Figures
 };
 
 // Runs the event loop until done() holds, for at most msecs; false when it did not.
-template <typename Done>
-bool waitFor(Done done, int msecs)
+template <typename Done> bool waitFor(Done done, int msecs)
 {
     QEventLoop loop;
     QTimer bound;
@@ -60,12 +59,14 @@ std::optional<Figures> once(Line &line, const QString &port, SimTracker &tracker
     QElapsedTimer clock;
     clock.start();
     line.openPort(port, TrackerLineSettings);
-    const bool open = waitFor([&] { return status.has_value(); }, 10000) && status->kind == PortStatus::Kind::Free;
+    const bool open =
+        waitFor([&] { return status.has_value(); }, 10000) && status->kind == PortStatus::Kind::Free;
     f.openMs = double(clock.nsecsElapsed()) / 1e6;
     bool answered = false;
     if (open) {
         clock.restart();
-        answered = line.write(sent, 5000).ok && waitFor([&] { return reply.size() >= TrackerLine::ImeiLength; }, 5000);
+        answered = line.write(sent, 5000).ok
+                   && waitFor([&] { return reply.size() >= TrackerLine::ImeiLength; }, 5000);
         f.roundTripMs = double(clock.nsecsElapsed()) / 1e6;
     }
     QObject::disconnect(opened);

@@ -30,7 +30,8 @@ public:
     // when the line is open at those settings, otherwise why not (the line
     // stays closed). A local device has answered before this returns; a
     // network port answers when its server has acknowledged every setting,
-    // or has failed to.
+    // or has failed to (at once when it cannot even be tried: a malformed
+    // name, an unreadable CA file).
     virtual void openPort(const QString &port, const LineSettings &settings) = 0;
     virtual bool isOpen() const = 0;
     // Ends the session, or an open still under way (opened() does not follow

@@ -37,7 +37,8 @@ QString LineFault::words() const
     case Kind::CaUnreadable:
         return QStringLiteral("в файле «%1» нет сертификатов, которые можно прочитать").arg(detail);
     case Kind::TlsRefused:
-        return QStringLiteral("сертификат сервера не прошёл проверку, соединение разорвано: «%1»").arg(detail);
+        return QStringLiteral("сертификат сервера не прошёл проверку, соединение разорвано: «%1»")
+            .arg(detail);
     case Kind::TlsFailed:
         return QStringLiteral("TLS-соединение не установлено: «%1»").arg(detail);
     case Kind::NotRfc2217:

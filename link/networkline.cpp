@@ -34,8 +34,8 @@ constexpr quint8 SetControl = 5;
 constexpr quint8 ServerOffset = 100;
 constexpr quint8 ParityNone = 1, ParityOdd = 2, ParityEven = 3;
 constexpr quint8 NoFlowControl = 1;
-constexpr int AllAcknowledged = (1 << SetBaudRate) | (1 << SetDataSize) | (1 << SetParity) | (1 << SetStopSize)
-                                | (1 << SetControl);
+constexpr int AllAcknowledged =
+    (1 << SetBaudRate) | (1 << SetDataSize) | (1 << SetParity) | (1 << SetStopSize) | (1 << SetControl);
 
 // Binary both ways (bytes pass as they are, CR without the NUL telnet would
 // add), the server's go-ahead suppressed, and the com port option ours.
@@ -97,10 +97,11 @@ void NetworkLine::openPort(const QString &port, const LineSettings &settings)
     if (!parsed)
         return openFailed(LineFault::with(LineFault::Kind::HostNotFound, port));
 
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration tls;
     if (port_.tls) {
         if (!QSslSocket::supportsSsl())
             return openFailed(LineFault::of(LineFault::Kind::TlsUnavailable));
+        tls = QSslConfiguration::defaultConfiguration();
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
         if (!caFile_.isEmpty()) {
             // As curl's --cacert: these certificates alone, not the system's too.
@@ -319,7 +320,7 @@ void NetworkLine::onSubnegotiation(const QByteArray &sub)
     case SetParity:
         asAsked = first == parityCode(settings_.parity);
         if (!asAsked)
-            found.parity = first == ParityNone ? LineSettings::Parity::None
+            found.parity = first == ParityNone  ? LineSettings::Parity::None
                            : first == ParityOdd ? LineSettings::Parity::Odd
                                                 : LineSettings::Parity::Even;
         break;
@@ -440,8 +441,9 @@ void NetworkLine::onSocketError()
         case QAbstractSocket::SocketTimeoutError:
             return openFailed(LineFault::after(LineFault::Kind::ConnectTimedOut, ConnectMs));
         case QAbstractSocket::SslHandshakeFailedError:
-            return openFailed(tlsErrors_.isEmpty() ? LineFault::with(LineFault::Kind::TlsFailed, socket_->errorString())
-                                                   : LineFault::with(LineFault::Kind::TlsRefused, tlsErrors_));
+            return openFailed(tlsErrors_.isEmpty()
+                                  ? LineFault::with(LineFault::Kind::TlsFailed, socket_->errorString())
+                                  : LineFault::with(LineFault::Kind::TlsRefused, tlsErrors_));
         default:
             return openFailed(LineFault::with(LineFault::Kind::NetworkError, socket_->errorString()));
         }
@@ -509,7 +511,8 @@ Line::WriteResult NetworkLine::write(const QByteArray &bytes, int msecs)
         return {false, 0, fault_.value_or(LineFault::of(LineFault::Kind::ServerClosed))};
     const qint64 left = socket_->bytesToWrite();
     if (left > 0)
-        return {false, qMax<qint64>(0, bytes.size() - left), LineFault::after(LineFault::Kind::NotTaken, msecs)};
+        return {false, qMax<qint64>(0, bytes.size() - left),
+                LineFault::after(LineFault::Kind::NotTaken, msecs)};
     return {true, bytes.size(), {}};
 }
 

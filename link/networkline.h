@@ -101,11 +101,11 @@ private:
     bool settingsAsked_ = false;
     int acknowledged_ = 0;  // a bit for each setting acknowledged as asked
 
-    QByteArray text_;   // data before the open ended: the server's words
-    QByteArray input_;  // data once open
+    QByteArray text_;    // data before the open ended: the server's words
+    QByteArray input_;   // data once open
     QString tlsErrors_;  // why the server's certificate did not verify
     bool announceQueued_ = false;
     bool parsing_ = false;
-    bool socketEnded_ = false;  // the socket failed or closed while parsing
+    bool socketEnded_ = false;        // the socket failed or closed while parsing
     std::optional<LineFault> fault_;  // to announce
 };

@@ -26,7 +26,8 @@ QString NetworkPort::inClearWarning()
 
 bool isNetworkPortName(QStringView name)
 {
-    return name.startsWith(PlainScheme, Qt::CaseInsensitive) || name.startsWith(TlsScheme, Qt::CaseInsensitive);
+    return name.startsWith(PlainScheme, Qt::CaseInsensitive)
+           || name.startsWith(TlsScheme, Qt::CaseInsensitive);
 }
 
 std::optional<NetworkPort> networkPort(const QString &name, QString *why)

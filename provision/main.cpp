@@ -257,9 +257,10 @@ int main(int argc, char *argv[])
     for (const QString &port : std::as_const(options.ports)) {
         const std::optional<NetworkPort> network = networkPort(port);
         if (network && options.watch) {
-            printErr(QStringLiteral("velmora-provision: %1: --watch для сетевых портов пока не поддерживается; "
-                                    "ничего не отправлено")
-                         .arg(port));
+            printErr(
+                QStringLiteral("velmora-provision: %1: --watch для сетевых портов пока не поддерживается; "
+                               "ничего не отправлено")
+                    .arg(port));
             return Failure;
         }
         inClear = inClear || (network && network->sendsInClear());

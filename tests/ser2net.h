@@ -49,8 +49,8 @@ public:
                        .arg(security, port, device)
                        .toUtf8());
         file.close();
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"),
-                                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+        const QString program = QStandardPaths::findExecutable(
+            QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
         if (program.isEmpty()) {
             qWarning("ser2net is not installed (bash tools/dev.sh test installs it)");
             return false;
@@ -103,4 +103,3 @@ public:
     QString port;
     pid_t pid = -1;
 };
-

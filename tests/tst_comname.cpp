@@ -94,6 +94,7 @@ void TestComName::networkPort_data()
     QTest::addColumn<bool>("tls");
     QTest::addColumn<bool>("inClear");  // the line crosses a network unencrypted
 
+    // clang-format off
     QTest::newRow("loopback") << "rfc2217://127.0.0.1:4001" << true << "127.0.0.1" << 4001 << false << false;
     QTest::newRow("localhost") << "rfc2217://localhost:4001" << true << "localhost" << 4001 << false << false;
     QTest::newRow("IPv6 loopback") << "rfc2217://[::1]:4001" << true << "::1" << 4001 << false << false;
@@ -113,6 +114,7 @@ void TestComName::networkPort_data()
     QTest::newRow("a device") << "/dev/ttyUSB0" << false << "" << 0 << false << false;
     QTest::newRow("a COM name") << "COM3" << false << "" << 0 << false << false;
     QTest::newRow("another scheme") << "socket://bench-box:4001" << false << "" << 0 << false << false;
+    // clang-format on
 }
 
 void TestComName::networkPort()

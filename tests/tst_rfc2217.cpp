@@ -126,14 +126,17 @@ void TestRfc2217::openFails_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("words");  // part of what the operator reads
 
-    QTest::newRow("nothing listening") << "nothing" << int(PortStatus::Kind::Unreachable)
-                                       << int(LineFault::Kind::ConnectionRefused) << "никто не принимает соединений";
+    QTest::newRow("nothing listening")
+        << "nothing" << int(PortStatus::Kind::Unreachable) << int(LineFault::Kind::ConnectionRefused)
+        << "никто не принимает соединений";
     QTest::newRow("host unknown") << "host" << int(PortStatus::Kind::Unreachable)
-                                  << int(LineFault::Kind::HostNotFound) << "адрес no-such-host.invalid не найден";
+                                  << int(LineFault::Kind::HostNotFound)
+                                  << "адрес no-such-host.invalid не найден";
     QTest::newRow("device missing at the server")
         << "missing" << int(PortStatus::Kind::Missing) << int(LineFault::Kind::ServerSaid)
         << "устройство не найдено (сервер ответил: «Device open failure: Value or file not found»)";
-    QTest::newRow("port in use") << "in use" << int(PortStatus::Kind::InUse) << int(LineFault::Kind::ServerSaid)
+    QTest::newRow("port in use") << "in use" << int(PortStatus::Kind::InUse)
+                                 << int(LineFault::Kind::ServerSaid)
                                  << "занят другой программой (сервер ответил: «Port already in use»)";
 }
 
@@ -275,13 +278,14 @@ void TestRfc2217::sameBytesAsPyserial()
     QProcess pyserial;
     QSignalSpy ended(&pyserial, &QProcess::finished);  // the tracker answers from this event loop
     QSignalSpy portClosed(tracker.get(), &SimTracker::portClosed);
-    pyserial.start(python, {QStringLiteral("-c"),
-                            QStringLiteral("import sys, serial\n"
-                                           "s = serial.serial_for_url(sys.argv[1], baudrate=115200, timeout=5)\n"
-                                           "s.write(bytes.fromhex(sys.argv[2]))\n"
-                                           "sys.stdout.write(s.read(15).decode('ascii'))\n"
-                                           "s.close()\n"),
-                            server->url() + QStringLiteral("?ign_set_control"), QString::fromLatin1(line.toHex())});
+    pyserial.start(python,
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import sys, serial\n"
+                                   "s = serial.serial_for_url(sys.argv[1], baudrate=115200, timeout=5)\n"
+                                   "s.write(bytes.fromhex(sys.argv[2]))\n"
+                                   "sys.stdout.write(s.read(15).decode('ascii'))\n"
+                                   "s.close()\n"),
+                    server->url() + QStringLiteral("?ign_set_control"), QString::fromLatin1(line.toHex())});
     QVERIFY(ended.wait(30000));
     QVERIFY2(pyserial.exitCode() == 0, pyserial.readAllStandardError().constData());
     QCOMPARE(pyserial.readAllStandardOutput(), QByteArray("356938035643809"));
@@ -318,7 +322,8 @@ void TestRfc2217::tls()
         p.setWorkingDirectory(keys.path());
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(openssl, arguments);
-        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const bool ok =
+            p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (!ok)
             qWarning("openssl %s: %s", qPrintable(arguments.join(' ')), p.readAll().constData());
         return ok;
@@ -329,10 +334,12 @@ void TestRfc2217::tls()
     QVERIFY(ext.open(QIODevice::WriteOnly));
     ext.write("subjectAltName=IP:127.0.0.1\n");
     ext.close();
-    QVERIFY(run(QStringList{"req", "-x509"} + ec
-                + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Velmora test CA"}));
-    QVERIFY(run(QStringList{"req", "-x509"} + ec
-                + QStringList{"-keyout", "other.key", "-out", "other.pem", "-days", "2", "-subj", "/CN=Another CA"}));
+    QVERIFY(run(
+        QStringList{"req", "-x509"} + ec
+        + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Velmora test CA"}));
+    QVERIFY(run(
+        QStringList{"req", "-x509"} + ec
+        + QStringList{"-keyout", "other.key", "-out", "other.pem", "-days", "2", "-subj", "/CN=Another CA"}));
     QVERIFY(run(QStringList{"req"} + ec
                 + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"}));
     QVERIFY(run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",

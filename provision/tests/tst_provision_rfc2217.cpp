@@ -79,7 +79,8 @@ void TestProvisionRfc2217::networkPortBesideLocalOnes()
                        server.url(), missing.url(), local});
     QCOMPARE(r.status, 2);
     QCOMPARE(r.out, QByteArray("356938035643809\t") + server.url().toUtf8() + '\n');
-    QVERIFY2(r.err.contains(missing.url().toUtf8() + ": устройство не найдено (сервер ответил: «Device open failure"),
+    QVERIFY2(r.err.contains(missing.url().toUtf8()
+                            + ": устройство не найдено (сервер ответил: «Device open failure"),
              r.err.constData());
     QCOMPARE(tracker.lines().size(), 1);
 
@@ -102,9 +103,10 @@ void TestProvisionRfc2217::refusedBeforeAnythingIsSent_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("reason");
     QTest::newRow("port 0") << QStringList{"rfc2217://127.0.0.1:0"} << "порт — число от 1 до 65535";
-    QTest::newRow("pyserial's options") << QStringList{"rfc2217://127.0.0.1:4001?ign_set_control"}
-                                        << "после порта ничего не указывается";
-    QTest::newRow("watched") << QStringList{"--watch", "rfc2217://127.0.0.1:4001"} << "--watch для сетевых портов";
+    QTest::newRow("pyserial's options")
+        << QStringList{"rfc2217://127.0.0.1:4001?ign_set_control"} << "после порта ничего не указывается";
+    QTest::newRow("watched") << QStringList{"--watch", "rfc2217://127.0.0.1:4001"}
+                             << "--watch для сетевых портов";
     QTest::newRow("named twice, plain and TLS")
         << QStringList{"rfc2217://127.0.0.1:4001", "rfc2217s://127.0.0.1:4001"} << "одно устройство";
 }
@@ -123,7 +125,8 @@ void TestProvisionRfc2217::clearTextWarnedOncePerRun_data()
 {
     QTest::addColumn<QStringList>("ports");
     QTest::addColumn<int>("warnings");
-    QTest::newRow("two other hosts") << QStringList{"rfc2217://192.0.2.1:4001", "rfc2217://192.0.2.2:4001"} << 1;
+    QTest::newRow("two other hosts") << QStringList{"rfc2217://192.0.2.1:4001", "rfc2217://192.0.2.2:4001"}
+                                     << 1;
     QTest::newRow("loopback") << QStringList{"rfc2217://127.0.0.1:4001", "rfc2217://localhost:4002"} << 0;
     QTest::newRow("TLS") << QStringList{"rfc2217s://192.0.2.1:4001"} << 0;
 }
