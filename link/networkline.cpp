@@ -331,7 +331,7 @@ void NetworkLine::onSubnegotiation(const QByteArray &sub)
         break;
     case SetControl:
         if (first != NoFlowControl)
-            return openFailed(LineFault::of(LineFault::Kind::FlowControlKept));
+            return finishOpen(PortStatus::Kind::Refused, LineFault::of(LineFault::Kind::FlowControlKept));
         break;
     default:
         return;  // the server's notices of the line's and the modem's state

@@ -1,3 +1,4 @@
+#include "link/networkline.h"
 #include "link/networkport.h"
 #include "link/trackerline.h"
 #include "link/trackersave.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,6 +65,8 @@ private slots:
     void frozenServerGetsNoLateLine();
     void silentServerSessionClosedBeforeOutcome();
     void sameBytesAsPyserial();
+    void acknowledgedAsAskedOrNothingSent_data();
+    void acknowledgedAsAskedOrNothingSent();
     void tls_data();
     void tls();
 
@@ -298,6 +302,85 @@ void TestRfc2217::sameBytesAsPyserial()
     QCOMPARE(tracker->lines().at(1), tracker->lines().at(0));
     QCOMPARE(tracker->lines().at(0), line);
     QCOMPARE(tracker->received().at(1).settings.describe(), tracker->received().at(0).settings.describe());
+}
+
+void TestRfc2217::acknowledgedAsAskedOrNothingSent_data()
+{
+    // A server of the test's own that answers the com port requests its way
+    // (ser2net always acknowledges as asked).
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("as asked") << "as asked" << int(PortStatus::Kind::Free) << int(LineFault::Kind::None)
+                              << "";
+    QTest::newRow("another speed") << "9600" << int(PortStatus::Kind::Refused)
+                                   << int(LineFault::Kind::SettingsKept) << "скорость 9600 бод вместо 115200";
+    QTest::newRow("flow control kept") << "hardware flow" << int(PortStatus::Kind::Refused)
+                                       << int(LineFault::Kind::FlowControlKept) << "управление потоком";
+    QTest::newRow("no com port option")
+        << "dont" << int(PortStatus::Kind::Unreachable) << int(LineFault::Kind::NotRfc2217) << "RFC 2217";
+    QTest::newRow("one setting unacknowledged")
+        << "no control" << int(PortStatus::Kind::Unreachable) << int(LineFault::Kind::NegotiationTimedOut)
+        << "не подтвердил параметры линии";
+}
+
+void TestRfc2217::acknowledgedAsAskedOrNothingSent()
+{
+    QFETCH(QString, server);
+    QFETCH(int, status);
+    QFETCH(int, fault);
+    QFETCH(QString, words);
+
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    QByteArray fromClient;
+    QList<QByteArray> requests;  // the com port requests: code and value, IAC undoubled
+    QTcpSocket *peer = nullptr;
+    connect(&listener, &QTcpServer::newConnection, this, [&] {
+        peer = listener.nextPendingConnection();
+        // ser2net's offer, then as the case has it.
+        peer->write(server == "dont" ? QByteArray("\xff\xfe,", 3) : QByteArray("\xff\xfb\x03\xff\xfd,", 6));
+        connect(peer, &QTcpSocket::readyRead, this, [&] {
+            fromClient += peer->readAll();
+            qsizetype at;
+            while ((at = fromClient.indexOf(QByteArray("\xff\xfa,", 3))) >= 0) {
+                const qsizetype end = fromClient.indexOf(QByteArray("\xff\xf0", 2), at);
+                if (end < 0)
+                    return;
+                QByteArray request = fromClient.mid(at + 3, end - at - 3).replace("\xff\xff", "\xff");
+                fromClient.remove(at, end + 2 - at);
+                requests << request;
+                if (request.at(0) == 1 && server == "9600")
+                    request = QByteArray("\x01\x00\x00\x25\x80", 5);
+                if (request.at(0) == 5 && server == "hardware flow")
+                    request = QByteArray("\x05\x03", 2);
+                if (request.at(0) == 5 && server == "no control")
+                    continue;
+                request[0] = char(request.at(0) + 100);
+                peer->write(QByteArray("\xff\xfa,", 3) + request + QByteArray("\xff\xf0", 2));
+            }
+        });
+    });
+    NetworkLine line;
+    QSignalSpy opened(&line, &Line::opened);
+    line.openPort(QStringLiteral("rfc2217://127.0.0.1:%1").arg(listener.serverPort()), TrackerLineSettings);
+    QVERIFY(opened.wait(10000));
+    const PortStatus got = opened.at(0).at(0).value<PortStatus>();
+    QCOMPARE(int(got.kind), status);
+    QCOMPARE(int(got.fault.kind), fault);
+    QVERIFY2(got.words().contains(words), qPrintable(got.words()));
+    QCOMPARE(line.isOpen(), status == int(PortStatus::Kind::Free));
+    if (server == "dont")
+        return;
+    // The settings asked, and nothing else: no DTR, RTS or break requests.
+    const QList<QByteArray> asked{QByteArray("\x01\x00\x01\xc2\x00", 5), QByteArray("\x02\x08", 2),
+                                  QByteArray("\x03\x01", 2), QByteArray("\x04\x01", 2),
+                                  QByteArray("\x05\x01", 2)};
+    QCOMPARE(requests, asked);
+    // Only telnet's own bytes went: no line before the acknowledgements.
+    QVERIFY2(!fromClient.contains('!'), fromClient.toHex(' ').constData());
 }
 
 void TestRfc2217::tls_data()
