@@ -40,12 +40,13 @@ public:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return false;
+        // chardelay off: ser2net would otherwise gather the device's bytes
+        // for a few character times before passing them on (3 ms a turn).
         file.write(QStringLiteral("connection: &tracker\n"
                                   "  accepter: telnet(rfc2217),%1tcp,127.0.0.1,%2\n"
                                   "  connector: serialdev,%3,115200n81,local\n"
                                   "  options:\n"
-                                  "    chardelay: false\n"
-                                  "    mdns: false\n")
+                                  "    chardelay: false\n")
                        .arg(security, port, device)
                        .toUtf8());
         file.close();
