@@ -56,32 +56,38 @@ const QtOption *qtOption(const QString &arg, bool *valueAttached)
 
 }  // namespace
 
-CommandLine CommandLine::parse(const QStringList &arguments)
+CommandLine CommandLine::parse(const QStringList &arguments, bool startupFailure)
 {
+    // Every word is read before anything is answered: a word the program does
+    // not know is refused whatever else the line asks for, --help and
+    // --version included, as the other programs of the package refuse it.
     CommandLine line;
     QString refused;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
+    for (qsizetype i = 1; i < arguments.size() && refused.isEmpty(); ++i) {
         const QString &arg = arguments.at(i);
+        const bool answered = line.action != Action::Window;
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            line.action = Action::Help;
-            return line;
+            if (!answered)
+                line.action = Action::Help;
+            continue;
         }
         if (arg == QLatin1String("--version")) {
-            line.action = Action::Version;
-            return line;
+            if (!answered)
+                line.action = Action::Version;
+            continue;
         }
-        if (arg == QLatin1String("--startup-failure")) {
+        if (startupFailure && arg == QLatin1String("--startup-failure")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                line.action = Action::Refused;
-                line.error = QStringLiteral("--startup-failure: не указана причина");
-                return line;
+                refused = QStringLiteral("--startup-failure: не указана причина");
+                break;
             }
-            line.action = Action::ShowFailure;
-            line.failure = arguments.at(i + 1);
-            return line;
+            if (!answered) {
+                line.action = Action::ShowFailure;
+                line.failure = arguments.at(i + 1);
+            }
+            ++i;
+            continue;
         }
-        if (!refused.isEmpty())
-            continue;  // the first wrong word is named; --help after it still answers
         bool valueAttached = false;
         if (!arg.startsWith(QLatin1Char('-')) || arg.size() == 1) {
             refused =
@@ -96,6 +102,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (!refused.isEmpty()) {
         line.action = Action::Refused;
         line.error = refused;
+        line.failure.clear();
     }
     return line;
 }
@@ -123,8 +130,9 @@ QString CommandLine::helpText()
         "                              не удалось создать), и завершиться с кодом 1.\n"
         "\n"
         "Параметры Qt (-platform ИМЯ, -style ИМЯ, -reverse и другие параметры QApplication)\n"
-        "передаются Qt. Любой другой параметр или аргумент — ошибка: программа называет его,\n"
-        "печатает строку запуска и завершается с кодом 2, не открывая окна.\n"
+        "передаются Qt. Любой другой параметр или аргумент — ошибка, что бы ещё ни стояло\n"
+        "в строке (--help и --version тоже): программа называет его, печатает строку запуска\n"
+        "и завершается с кодом 2, не открывая окна.\n"
         "\n"
         "Без графического сеанса (не заданы DISPLAY и WAYLAND_DISPLAY) программа сообщает об этом\n"
         "и завершается с кодом 1. Настройка из командной строки: velmora-provision --help.\n");

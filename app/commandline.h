@@ -18,7 +18,8 @@ struct CommandLine
     QString failure;  // ShowFailure: the reason, as the menu launcher gives it
     QString error;    // Refused: why, in Russian
 
-    static CommandLine parse(const QStringList &arguments);
+    // startupFailure: whether --startup-failure is known (velmora-demo has no launcher to give it).
+    static CommandLine parse(const QStringList &arguments, bool startupFailure = true);
     static QString helpText();
     // The first line of helpText(), printed after a refusal.
     static QString usage();

@@ -354,30 +354,41 @@ void MainWindow::onSaveClicked()
 
 void MainWindow::showOutcome(const SaveOutcome &outcome)
 {
+    // The port has been let go already: the messages below keep it from nobody.
     const int port = lastPortNumber_.toInt();
+    // Lock files left by ended programs that the operator may remove by hand:
+    // said beside the outcome, as a notice, not as a failure.
+    QString notice = outcome.status.noticeOnce(&toldLeftovers_);
+    if (!notice.isEmpty())
+        notice = QStringLiteral("Порт %1: %2").arg(comName(port), notice);
+    const auto withNotice = [&notice](const QString &text) {
+        return notice.isEmpty() ? text : text + QStringLiteral("\n\n") + notice;
+    };
     bool messageShown = true;
     switch (outcome.kind) {
     case SaveOutcome::Kind::PortFailed:
         // Nothing was judged: the IMEI box keeps what it shows.
         if (outcome.status.kind != PortStatus::Kind::Free) {
-            tell(QStringLiteral("Не удалось открыть порт %1: %2. Ничего не отправлено.")
-                     .arg(comName(port), outcome.status.describe()));
+            tell(withNotice(QStringLiteral("Не удалось открыть порт %1: %2. Ничего не отправлено.")
+                                .arg(comName(port), outcome.status.describe())));
         } else {
-            tell(QStringLiteral("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
-                     .arg(comName(port))
-                     .arg(outcome.bytesSent)
-                     .arg(outcome.bytesTotal)
-                     .arg(outcome.failure.words()));
+            tell(withNotice(
+                QStringLiteral("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
+                    .arg(comName(port))
+                    .arg(outcome.bytesSent)
+                    .arg(outcome.bytesTotal)
+                    .arg(outcome.failure.words())));
         }
         break;
     case SaveOutcome::Kind::Configured:
         ui_->imeiBox->setText(ByteText::decode(outcome.reply));
-        messageShown = false;
+        messageShown = !notice.isEmpty();
+        if (messageShown)
+            tell(notice);
         break;
     case SaveOutcome::Kind::NoAnswer:
     case SaveOutcome::Kind::WrongLength:
-        // Bytes that still come while the message is up land in the reply; the judgement stands.
-        tell(ConnectionMessage);
+        tell(withNotice(ConnectionMessage));
         ui_->imeiBox->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
         break;
     }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -104,6 +105,7 @@ private:
     PortWatcher *watcher_ = nullptr;
     QList<ProbedPort> probed_;
     QString startupNotice_;
+    QStringList toldLeftovers_;  // lock files left by ended programs, already told of
     bool centred_ = false;
     bool saveHadFocus_ = false;
 

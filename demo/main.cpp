@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     // velmora's command line, less the launcher's --startup-failure.
-    const CommandLine line = CommandLine::parse(arguments);
+    const CommandLine line = CommandLine::parse(arguments, false);
     const QString usage = QStringLiteral("Запуск: velmora-demo [параметры Qt]");
     switch (line.action) {
     case CommandLine::Action::Help:
@@ -30,20 +30,17 @@ int main(int argc, char *argv[])
                    "  --version    показать версию.\n"
                    "\n"
                    "Параметры Qt (-platform ИМЯ, -style ИМЯ и другие) передаются Qt; любой\n"
-                   "другой параметр — ошибка (код выхода 2).\n");
+                   "другой параметр — ошибка (код выхода 2), что бы ещё ни стояло в строке.\n");
         return 0;
     case CommandLine::Action::Version:
         QTextStream(stdout) << QStringLiteral("velmora-demo %1").arg(QLatin1String(VELMORA_VERSION))
                             << Qt::endl;
         return 0;
-    case CommandLine::Action::ShowFailure:
     case CommandLine::Action::Refused:
-        QTextStream(stderr) << program << QStringLiteral(": ")
-                            << (line.action == CommandLine::Action::Refused
-                                    ? line.error
-                                    : QStringLiteral("неизвестный параметр --startup-failure"))
+        QTextStream(stderr) << program << QStringLiteral(": ") << line.error
                             << QStringLiteral(" (--help — справка)\n") << usage << Qt::endl;
         return 2;
+    case CommandLine::Action::ShowFailure:  // not read without the launcher's option
     case CommandLine::Action::Window:
         break;
     }

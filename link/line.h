@@ -42,9 +42,10 @@ public:
     virtual WriteResult write(const QByteArray &bytes, int msecs) = 0;
     // Returns and removes what has been received.
     virtual QByteArray readAll() = 0;
-    // Whether a reply window that ended with nothing closes the line at
-    // once: a far end that has gone silent may still hold bytes, and must
-    // not be kept open to pass them on late.
+    // Whether a reply window that ended with nothing closes the line at once,
+    // with no listening after it for a late answer: a far end that has gone
+    // silent may still hold the line sent, and must not be kept open to pass
+    // it on to the tracker late.
     virtual bool closesOnSilence() const { return false; }
 
 signals:

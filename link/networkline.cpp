@@ -88,6 +88,11 @@ NetworkLine::NetworkLine(QObject *parent) : Line(parent)
 
 NetworkLine::~NetworkLine() { close(); }
 
+bool NetworkLine::caFileReadable(const QString &path)
+{
+    return !QSslCertificate::fromPath(path, QSsl::Pem).isEmpty();
+}
+
 void NetworkLine::openPort(const QString &port, const LineSettings &settings)
 {
     close();

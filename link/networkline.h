@@ -33,6 +33,9 @@ public:
     // place of the system's store; empty: the system's store.
     void setCaFile(const QString &path) { caFile_ = path; }
     const QString &caFile() const { return caFile_; }
+    // Whether a CA file holds a certificate the open can use: what a front
+    // end checks before anything is sent.
+    static bool caFileReadable(const QString &path);
 
     // port is a name networkPort() reads; any other is an unreachable port.
     void openPort(const QString &port, const LineSettings &settings) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +16,35 @@ namespace PortLock {
 // The usual lock directories, those Qt programs put their locks in among them.
 QStringList systemDirectories();
 
-// The file names a lock of this device may have: LCK.. and the device's base
-// name, and Qt's form of its path, for the path as given and for the device a
-// link leads to.
+// The folders of links that name serial devices, and that other programs may
+// be given in place of the device (/dev/serial/by-id, /dev/serial/by-path,
+// /dev). Tests point them at folders of their own; the setting holds for the
+// whole process.
+QStringList linkDirectories();
+void setLinkDirectories(const QStringList &directories);
+
+// A lock file left by a process that has ended, which this program may not
+// remove (another user's file in a sticky directory, a directory it cannot
+// write). It holds nothing.
+struct Leftover
+{
+    QString path;
+    qint64 pid = 0;
+    bool operator==(const Leftover &other) const { return path == other.path && pid == other.pid; }
+};
+
+// What the lock files of a device say: who holds it, and the leftovers of
+// processes that ended.
+struct Claims
+{
+    std::optional<QString> holder;
+    QList<Leftover> leftovers;
+};
+
+// The file names a lock of this device may have: LCK.. and the base name, and
+// Qt's form of the path, for every name the device has: the path as given,
+// the device a link leads to, and each link in linkDirectories() or in the
+// folder of the link given that leads to the same device node.
 QStringList lockNames(const QString &device);
 
 // Who holds the device by a lock file in one of the directories: a live
@@ -30,9 +57,10 @@ std::optional<QString> flockHolder(const QString &device);
 // What an open does before it takes the device, in one pass over
 // the lock files: the holder when a live process other than this one holds the
 // device (as lockFileHolder); otherwise the lock files left by processes that
-// ended are removed, so that the open can take the device. A lock of another
-// host, or one that cannot be read, is left as it is.
-std::optional<QString> removeDeadLocks(const QString &device, const QStringList &directories);
+// ended are removed, so that the open can take the device, and those that may
+// not be removed are the leftovers. A lock of another host, or one that cannot
+// be read, is left as it is.
+Claims removeDeadLocks(const QString &device, const QStringList &directories);
 
 // The program name of a running process ("minicom"), empty when unknown.
 QString programOf(qint64 pid);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstring>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -100,14 +102,113 @@ QStringList systemDirectories()
     return dirs;
 }
 
-QStringList lockNames(const QString &device)
+namespace {
+
+QMutex linkDirectoriesMutex;
+QStringList linkDirectoriesSet{QStringLiteral("/dev/serial/by-id"), QStringLiteral("/dev/serial/by-path"),
+                               QStringLiteral("/dev")};
+
+// What a path leads to, to tell whether two names are one device: the device
+// number of a device node (a by-id link and the node it leads to), else the
+// file itself.
+struct Node
+{
+    bool exists = false;
+    bool device = false;
+    dev_t rdev = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+
+    explicit Node(const QByteArray &path)
+    {
+        struct stat st
+        {
+        };
+        if (::stat(path.constData(), &st) != 0)
+            return;
+        exists = true;
+        device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+        rdev = st.st_rdev;
+        dev = st.st_dev;
+        ino = st.st_ino;
+    }
+    bool sameAs(const Node &other) const
+    {
+        if (!exists || !other.exists || device != other.device)
+            return false;
+        return device ? rdev == other.rdev : dev == other.dev && ino == other.ino;
+    }
+};
+
+// The entries of a folder (not its subfolders) that lead to the device.
+QStringList namesIn(const QString &folder, const Node &node)
+{
+    QStringList found;
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR *dir = ::opendir(encoded.constData());
+    if (!dir)
+        return found;
+    while (const dirent *entry = ::readdir(dir)) {
+        // A link or a node; folders, files and sockets name no serial device.
+        if (entry->d_type != DT_LNK && entry->d_type != DT_CHR && entry->d_type != DT_BLK
+            && entry->d_type != DT_UNKNOWN)
+            continue;
+        const QByteArray path = encoded + '/' + entry->d_name;
+        if (Node(path).sameAs(node))
+            found << QFile::decodeName(path);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Every name the device has: as given, the device a link leads to, and each
+// link in the link folders, or in the folder of the link given, that leads
+// to the same device.
+QStringList namesOf(const QString &device)
 {
     QStringList paths{device};
     const QString target = QFileInfo(device).canonicalFilePath();
     if (!target.isEmpty() && target != device)
         paths << target;
+    const Node node(QFile::encodeName(device));
+    if (!node.exists)
+        return paths;
+    QStringList folders = linkDirectories();
+    const QFileInfo given(device);
+    if (given.isSymLink())
+        folders << given.absolutePath();
+    QStringList seen;
+    for (const QString &folder : std::as_const(folders)) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical))
+            continue;
+        seen << canonical;
+        for (const QString &name : namesIn(folder, node)) {
+            if (!paths.contains(name))
+                paths << name;
+        }
+    }
+    return paths;
+}
+
+}  // namespace
+
+QStringList linkDirectories()
+{
+    const QMutexLocker lock(&linkDirectoriesMutex);
+    return linkDirectoriesSet;
+}
+
+void setLinkDirectories(const QStringList &directories)
+{
+    const QMutexLocker lock(&linkDirectoriesMutex);
+    linkDirectoriesSet = directories;
+}
+
+QStringList lockNames(const QString &device)
+{
     QStringList names;
-    for (const QString &path : paths) {
+    for (const QString &path : namesOf(device)) {
         // minicom, picocom's UUCP mode and lockdev use the base name ...
         const QString base = QStringLiteral("LCK..") + QFileInfo(path).fileName();
         // ... Qt programs (and this one) the path below /dev with "/" turned into "_".
@@ -126,11 +227,13 @@ namespace {
 
 // One pass over the lock files of the device: the holder when a live process
 // other than this one holds it; with removeDead, the locks of processes that
-// ended are removed on the way, as long as no live one holds the device.
-std::optional<QString> scanLocks(const QString &device, const QStringList &directories, bool removeDead)
+// ended are removed on the way, as long as no live one holds the device, and
+// those this program may not remove are the leftovers.
+Claims scanLocks(const QString &device, const QStringList &directories, bool removeDead)
 {
     const QStringList names = lockNames(device);
-    QStringList dead;
+    QList<Leftover> dead;
+    QStringList seen;  // /var/lock is /run/lock on Debian: each file once
     for (const QString &dir : directories) {
         for (const QString &name : names) {
             const QString path = QDir(dir).filePath(name);
@@ -138,30 +241,39 @@ std::optional<QString> scanLocks(const QString &device, const QStringList &direc
             if (!lock || isThisProcess(lock->pid))
                 continue;
             if (isOtherHost(*lock))
-                return QStringLiteral("%1 (PID %2, %3)")
-                    .arg(lock->program.isEmpty() ? QStringLiteral("?") : lock->program)
-                    .arg(lock->pid)
-                    .arg(lock->host);
+                return {QStringLiteral("%1 (PID %2, %3)")
+                            .arg(lock->program.isEmpty() ? QStringLiteral("?") : lock->program)
+                            .arg(lock->pid)
+                            .arg(lock->host),
+                        {}};
             if (!isDead(lock->pid))
-                return describeHolder(lock->pid, lock->program);
-            dead << path;
+                return {describeHolder(lock->pid, lock->program), {}};
+            const QString file = QFileInfo(path).canonicalFilePath();
+            if (!seen.contains(file)) {
+                seen << file;
+                dead.append({file, lock->pid});
+            }
         }
     }
+    Claims claims;
     if (removeDead) {
-        for (const QString &path : std::as_const(dead))
-            QFile::remove(path);
+        for (const Leftover &lock : std::as_const(dead)) {
+            // Gone already (another program recovered it meanwhile) is as good as removed.
+            if (::unlink(QFile::encodeName(lock.path).constData()) != 0 && errno != ENOENT)
+                claims.leftovers.append(lock);
+        }
     }
-    return std::nullopt;
+    return claims;
 }
 
 }  // namespace
 
 std::optional<QString> lockFileHolder(const QString &device, const QStringList &directories)
 {
-    return scanLocks(device, directories, false);
+    return scanLocks(device, directories, false).holder;
 }
 
-std::optional<QString> removeDeadLocks(const QString &device, const QStringList &directories)
+Claims removeDeadLocks(const QString &device, const QStringList &directories)
 {
     return scanLocks(device, directories, true);
 }

@@ -5,10 +5,12 @@
 namespace PortLock {
 
 QStringList systemDirectories() { return {}; }
+QStringList linkDirectories() { return {}; }
+void setLinkDirectories(const QStringList &) {}
 QStringList lockNames(const QString &) { return {}; }
 std::optional<QString> lockFileHolder(const QString &, const QStringList &) { return std::nullopt; }
 std::optional<QString> flockHolder(const QString &) { return std::nullopt; }
-std::optional<QString> removeDeadLocks(const QString &, const QStringList &) { return std::nullopt; }
+Claims removeDeadLocks(const QString &, const QStringList &) { return {}; }
 QString programOf(qint64) { return {}; }
 
 }  // namespace PortLock

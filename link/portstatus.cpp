@@ -1,6 +1,9 @@
 #include "link/portstatus.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 QString PortStatus::describe() const
 {
@@ -45,4 +48,55 @@ QString PortStatus::words() const
         return QStringLiteral("сетевой порт недоступен%1").arg(because);
     }
     return {};
+}
+
+namespace {
+
+// A path as a shell reads it back: as it is when it holds nothing the shell
+// would take apart, else in single quotes.
+QString shellWord(const QString &path)
+{
+    static const QString plain = QStringLiteral("+,-./:=@_%");
+    const bool safe = std::all_of(path.begin(), path.end(), [](QChar c) {
+        return (c.unicode() < 128 && c.isLetterOrNumber()) || plain.contains(c);
+    });
+    if (safe && !path.isEmpty())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString PortStatus::notice() const
+{
+    if (leftovers.isEmpty())
+        return {};
+    QStringList files, words;
+    for (const PortLock::Leftover &left : leftovers) {
+        files << QStringLiteral("%1 (PID %2)").arg(left.path).arg(left.pid);
+        words << shellWord(left.path);
+    }
+    const QString command = QStringLiteral("sudo rm ") + words.join(QLatin1Char(' '));
+    if (leftovers.size() == 1)
+        return QStringLiteral("файл блокировки %1 остался от программы, которая уже завершилась, и порт не "
+                              "занимает; удалить его не хватает прав, удалите его командой: %2")
+            .arg(files.first(), command);
+    return QStringLiteral("файлы блокировки %1 остались от программ, которые уже завершились, и порт не "
+                          "занимают; удалить их не хватает прав, удалите их командой: %2")
+        .arg(files.join(QStringLiteral(", ")), command);
+}
+
+QString PortStatus::noticeOnce(QStringList *told) const
+{
+    PortStatus untold = *this;
+    untold.leftovers.clear();
+    for (const PortLock::Leftover &left : leftovers) {
+        if (!told->contains(left.path)) {
+            told->append(left.path);
+            untold.leftovers.append(left);
+        }
+    }
+    return untold.notice();
 }

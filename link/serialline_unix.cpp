@@ -16,6 +16,7 @@
 #include <QLockFile>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -148,21 +149,28 @@ PortStatus openFailure(const QString &device, int error)
 
 // Makes our lock file, for programs that look for lock files, in the first
 // lock directory that can be written; with none, the flock alone says it.
-// False when another program's lock came first.
-bool takeLockFile(const QString &device, const QStringList &directories, std::unique_ptr<QLockFile> *lock)
+// False when another program's lock came first. A leftover of a process that
+// ended, which may not be removed, in our lock's place holds nothing: the
+// flock and the exclusive mode guard the device without a lock file of ours.
+bool takeLockFile(const QString &device, const QStringList &directories,
+                  const QList<PortLock::Leftover> &leftovers, std::unique_ptr<QLockFile> *lock)
 {
     for (const QString &dir : directories) {
         const QFileInfo info(dir);
         if (!info.isDir() || !info.isWritable())
             continue;
-        auto file = std::make_unique<QLockFile>(QDir(dir).filePath(ownLockName(device)));
+        const QString path = QDir(dir).filePath(ownLockName(device));
+        auto file = std::make_unique<QLockFile>(path);
         file->setStaleLockTime(0);  // only a lock whose process ended is stale
         if (file->tryLock(0)) {
             *lock = std::move(file);
             return true;
         }
-        if (file->error() == QLockFile::LockFailedError)
-            return false;
+        if (file->error() == QLockFile::LockFailedError) {
+            const QString taken = QFileInfo(path).canonicalFilePath();
+            return std::any_of(leftovers.begin(), leftovers.end(),
+                               [&taken](const PortLock::Leftover &left) { return left.path == taken; });
+        }
     }
     return true;
 }
@@ -218,11 +226,14 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
     // device itself is seen by the flock after opening; /proc/locks, which
     // would name its holder beforehand, costs milliseconds to read and is
     // only read when there is a holder to name.
-    if (const std::optional<QString> holder = PortLock::removeDeadLocks(device, lockDirectories_)) {
+    const PortLock::Claims claims = PortLock::removeDeadLocks(device, lockDirectories_);
+    if (claims.holder) {
         status.kind = PortStatus::Kind::InUse;
-        status.holder = *holder;
+        status.holder = *claims.holder;
         return status;
     }
+    // Leftovers this program may not remove hold nothing; the operator is told of them.
+    status.leftovers = claims.leftovers;
 
     // Not blocking: a modem line's carrier is not waited for.
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -244,7 +255,7 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
         return openFailure(device, EBUSY);
     }
     std::unique_ptr<QLockFile> lockFile;
-    if (!takeLockFile(device, lockDirectories_, &lockFile)) {
+    if (!takeLockFile(device, lockDirectories_, claims.leftovers, &lockFile)) {
         ::close(fd);
         status.kind = PortStatus::Kind::InUse;
         status.holder = PortLock::lockFileHolder(device, lockDirectories_).value_or(QString());

@@ -11,6 +11,9 @@ TrackerSave::TrackerSave(const QStringList &lockDirectories, QObject *parent)
     replyWindow_.setTimerType(Qt::PreciseTimer);
     replyWindow_.setInterval(TrackerLine::ReplyWindowMs);
     connect(&replyWindow_, &QTimer::timeout, this, &TrackerSave::judge);
+    lateWindow_.setSingleShot(true);
+    lateWindow_.setTimerType(Qt::PreciseTimer);
+    connect(&lateWindow_, &QTimer::timeout, this, &TrackerSave::judgeLate);
     for (Line *line : {static_cast<Line *>(&serial_), static_cast<Line *>(&network_)}) {
         connect(line, &Line::received, this, [this, line] { onReceived(line); });
         connect(line, &Line::opened, this, [this, line](const PortStatus &status) {
@@ -52,13 +55,13 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
 void TrackerSave::start(const QString &port, const TrackerSettings &values)
 {
     cancel();
-    ++started_;
     line_ = isNetworkPortName(port) ? static_cast<Line *>(&network_) : &serial_;
     lineSent_ = TrackerLine::line(values);
     running_ = SaveOutcome();
     running_.bytesTotal = lineSent_.size();
     lineFailed_.reset();
     reply_.clear();
+    late_.clear();
     opening_ = true;
     line_->openPort(port, TrackerLineSettings);
 }
@@ -84,15 +87,27 @@ void TrackerSave::onOpened(const PortStatus &status)
     // The window runs from the end of the writes; what the tracker sent
     // meanwhile is still with the system and counts.
     running_ = outcome;
+    running_.replyWindowMs = replyWindow_.interval();
     collecting_ = true;
     replyWindow_.start();
+    sinceSent_.start();
     emit lineSent();
 }
 
 void TrackerSave::onReceived(Line *line)
 {
     const QByteArray received = line->readAll();
-    if (line != line_ || !collecting_)
+    if (line != line_)
+        return;
+    if (lateWindow_.isActive()) {
+        const qsizetype room = ReplyCap - judged_.reply.size() - late_.size();
+        if (room > 0 && !received.isEmpty()) {
+            late_.append(received.constData(), qMin(room, received.size()));
+            lastLateMs_ = sinceSent_.elapsed();
+        }
+        return;
+    }
+    if (!collecting_)
         return;
     const qsizetype room = ReplyCap - reply_.size();
     if (room > 0)
@@ -108,20 +123,42 @@ void TrackerSave::judge()
                                                           : SaveOutcome::Kind::WrongLength;
     if (!outcome.configured() && lineFailed_)
         outcome.failure = *lineFailed_;
-    // A network port's server that has gone silent may hold the line still:
-    // the session ends before the outcome is shown, not after.
-    if (reply_.isEmpty() && line_->closesOnSilence()) {
+    // Nothing at all from a network port cannot be told from a server that
+    // has stopped and may hold the line still: the session ends with the
+    // window instead of being kept open after it, which would give such a
+    // server the time to pass the line on to the tracker after the judgement.
+    const bool silent = reply_.isEmpty() && line_->closesOnSilence();
+    if (!outcome.configured() && lateListenMs_ > 0 && !silent) {
+        // Judged; the port stays open a while for an IMEI that comes late.
+        judged_ = outcome;
         collecting_ = false;
-        line_->close();
+        lateWindow_.start(lateListenMs_);
+        return;
     }
-    // The port closes once the outcome has been shown: what comes while a
-    // message is up still lands in the reply, and the judgement stands.
-    const quint64 judged = started_;
-    emit finished(outcome);
-    if (started_ != judged)
-        return;  // a new Save was started from the outcome's handler
+    deliver(outcome);
+}
+
+void TrackerSave::judgeLate()
+{
+    SaveOutcome outcome = judged_;
+    outcome.afterWindowMs = lateListenMs_;
+    // By the window's own rule, on all that came: a reply cut by the window's end may be whole now.
+    const QByteArray all = judged_.reply + late_;
+    if (!late_.isEmpty() && TrackerLine::isImei(all, lineSent_)) {
+        outcome.lateImei = all;
+        outcome.lateMs = lastLateMs_;
+    }
+    deliver(outcome);
+}
+
+void TrackerSave::deliver(const SaveOutcome &outcome)
+{
+    // The port is let go with the judgement, before the outcome is shown: a
+    // message that waits for the operator keeps no port (nor its lock file)
+    // from other programs.
     collecting_ = false;
     line_->close();
+    emit finished(outcome);
 }
 
 void TrackerSave::fail(SaveOutcome outcome)
@@ -134,6 +171,7 @@ void TrackerSave::fail(SaveOutcome outcome)
 void TrackerSave::cancel()
 {
     replyWindow_.stop();
+    lateWindow_.stop();
     collecting_ = false;
     opening_ = false;
     line_->close();

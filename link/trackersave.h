@@ -7,6 +7,7 @@
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -30,6 +31,13 @@ struct SaveOutcome
     LineFault failure;
     qint64 bytesSent = 0;
     qint64 bytesTotal = 0;
+    int replyWindowMs = 0;  // the window the reply was judged in
+    // No IMEI in the window, but one whole (with what came in the window)
+    // while the port was still listened to after it: the tracker heard the
+    // line and is slower than the window. The judgement stands.
+    QByteArray lateImei;
+    qint64 lateMs = 0;      // when its last byte came, from the end of the writes
+    int afterWindowMs = 0;  // how long the port was listened to after the window
 
     bool configured() const { return kind == Kind::Configured; }
 };
@@ -38,8 +46,9 @@ Q_DECLARE_METATYPE(SaveOutcome)
 // One Save: opens the port with the tracker's line settings (applied and read
 // back, or over the network acknowledged), writes the configuration line
 // whole, collects the answer for the reply window from the end of the writes,
-// judges it and closes the port. A local device and a network port are lines
-// alike (Line); the window and velmora-provision both start it and show its outcome.
+// closes the port and judges what came. A local device and a network port are
+// lines alike (Line); the window and velmora-provision both start it and show
+// its outcome.
 class TrackerSave : public QObject
 {
     Q_OBJECT
@@ -54,19 +63,30 @@ public:
     // takes), or on COMn of a port map (a number the map does not hold is a
     // missing port). finished() follows exactly once: at once, before start()
     // returns, when a local port cannot be opened or the line not written
-    // whole (the port is closed again); for a network port, when its open
-    // fails; otherwise when the reply window ends. A Save already running is
-    // cancelled first.
+    // whole; for a network port, when its open fails; otherwise when the
+    // reply window ends, or the listening after it. Either way the port is
+    // closed before finished() comes. A Save already running is cancelled
+    // first.
     void start(const QString &port, const TrackerSettings &values);
     void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
 
-    // A Save is in hand: a network port opening, or the reply window running.
-    bool isRunning() const { return opening_ || replyWindow_.isActive(); }
+    // The reply window for a Save from now on: the window's own by default
+    // (TrackerLine::ReplyWindowMs); velmora-provision allows a slower tracker.
+    void setReplyWindowMs(int ms) { replyWindow_.setInterval(ms); }
+    // How long the port is still listened to after a window that brought no
+    // IMEI, so that one coming late is named rather than lost; 0, the
+    // window's way, closes it at the judgement. A network port whose window
+    // brought nothing at all is not listened to after it (Line::closesOnSilence).
+    void setLateListenMs(int ms) { lateListenMs_ = ms; }
+
+    // A Save is in hand: a network port opening, the reply window running,
+    // or the port still listened to after it.
+    bool isRunning() const { return opening_ || replyWindow_.isActive() || lateWindow_.isActive(); }
     bool isPortOpen() const { return line_->isOpen(); }
     // The certificates a network port's TLS server must chain to (a PEM
     // file), in place of the system's store; empty: the system's store.
     void setCaFile(const QString &path) { network_.setCaFile(path); }
-    // What has come since the line went out, until the port closed after the judgement.
+    // What has come since the line went out, until the port closed for the judgement.
     const QByteArray &reply() const { return reply_; }
 
     // Closes the port; a running reply window goes on and is judged on what
@@ -77,7 +97,7 @@ public:
             line_->close();
     }
     // Ends a running Save without a judgement: the port is closed, finished()
-    // does not follow. Called from a slot of finished(), it closes the port at once.
+    // does not follow.
     void cancel();
 
     // Bytes kept of an answer: a device that floods cannot grow the reply
@@ -96,6 +116,8 @@ private:
     void onOpened(const PortStatus &status);
     void onReceived(Line *line);
     void judge();
+    void judgeLate();
+    void deliver(const SaveOutcome &outcome);
     void fail(SaveOutcome outcome);
 
     SerialLine serial_;
@@ -104,9 +126,14 @@ private:
     bool opening_ = false;
     std::optional<LineFault> lineFailed_;  // within the reply window
     QTimer replyWindow_;
+    QTimer lateWindow_;
+    QElapsedTimer sinceSent_;  // from the end of the writes
+    int lateListenMs_ = 0;
+    QByteArray late_;  // what came after the window
+    qint64 lastLateMs_ = 0;
+    SaveOutcome judged_;  // the window's judgement, while the port is listened to after it
     QByteArray reply_;
     QByteArray lineSent_;
     bool collecting_ = false;
-    quint64 started_ = 0;
     SaveOutcome running_;
 };

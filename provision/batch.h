@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fleetlog.h"
+#include "link/trackerline.h"
 #include "report.h"
 #include "settings/trackersettings.h"
 
@@ -16,6 +17,11 @@ inline constexpr int DefaultSettleMs = 1000;
 inline constexpr int DefaultWatchAttempts = 3;
 // Between an unanswered Save and the next one on the same tracker.
 inline constexpr int RetryPauseMs = 500;
+// After a window with no IMEI the port is still listened to this long, so
+// that a tracker slower than the window is named with its late IMEI rather
+// than taken for a silent one. As long as the pause before a retry, which it
+// takes the place of: a tracker is sent the line no more often than before.
+inline constexpr int LateListenMs = RetryPauseMs;
 
 // What the trackers of one command share: the values, the log, the counts,
 // the IMEIs seen (the repeated-IMEI warning runs across ports) and the worst
@@ -30,7 +36,8 @@ public:
     bool portOnStdout = false;  // "IMEI<TAB>port": more than one port in play
     int settleMs = DefaultSettleMs;
     int attempts = 1;  // Saves sent to one tracker at most (unanswered ones are sent again)
-    QString caFile;    // --cacert: the certificates rfc2217s:// servers must chain to; empty: the system's
+    int replyWindowMs = TrackerLine::ReplyWindowMs;
+    QString caFile;  // --cacert: the certificates rfc2217s:// servers must chain to; empty: the system's
 
     // The password as the line carries it: kept out of everything shown.
     QByteArray secret() const;

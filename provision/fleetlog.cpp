@@ -1,12 +1,102 @@
 #include "fleetlog.h"
 
 #include "settings/bytetext.h"
+#include "settings/settingsfile.h"
 
 #include <QFile>
 
 #include <algorithm>
 
+namespace {
+
+// The first line holds the header; one longer than this is no log of ours.
+constexpr qint64 StartLength = 4096;
+
+QByteArray afterMark(const QByteArray &start)
+{
+    return start.startsWith(FleetLog::ByteOrderMark)
+               ? start.mid(qsizetype(sizeof FleetLog::ByteOrderMark - 1))
+               : start;
+}
+
+QByteArray firstLine(const QByteArray &start)
+{
+    QByteArray first = afterMark(start);
+    if (const qsizetype end = first.indexOf('\n'); end >= 0)
+        first.truncate(end);  // no LF: the whole start
+    if (first.endsWith('\r'))
+        first.chop(1);
+    return first;
+}
+
+// A line's fields, RFC 4180: a spreadsheet that saved the file again may have quoted them.
+QList<QByteArray> split(const QByteArray &line, char separator)
+{
+    QList<QByteArray> fields{QByteArray()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line.at(i);
+        if (quoted && c == '"' && i + 1 < line.size() && line.at(i + 1) == '"')
+            fields.last() += line.at(++i);
+        else if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == separator)
+            fields.append(QByteArray());
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+}  // namespace
+
 FleetLog::~FleetLog() = default;
+
+QString FleetLog::check(const QString &path, const QString &settingsFile)
+{
+    bool exists = false;
+    QByteArray start;
+    QString error;
+    if (!LogFile::peek(path, StartLength, &exists, &start, &error))
+        return error;
+    if (!exists)
+        return {};
+    // By what the file is, not by its name: ./Quorvel.ini, an absolute path, a link.
+    if (!settingsFile.isEmpty() && LogFile::sameFile(path, settingsFile))
+        return QStringLiteral(
+                   "это файл настроек, из которого берутся значения (%1); для журнала укажите другой файл")
+            .arg(SettingsFile::displayName(settingsFile));
+    return detect(start, Dialect::Csv) ? QString() : notALog(start);
+}
+
+QString FleetLog::notALog(const QByteArray &start)
+{
+    const QByteArray first = firstLine(start);
+    const QString rule =
+        QStringLiteral("строки дописываются только в журнал velmora-provision или в новый (пустой) файл");
+    if (first.isEmpty())
+        return QStringLiteral("первая строка пустая — не заголовок журнала; %1").arg(rule);
+    // The first values only: a settings file's password comes eighth.
+    constexpr int ShownFields = 4;
+    constexpr int ShownCharacters = 40;
+    qsizetype end = first.size();
+    for (qsizetype i = 0, separators = 0; i < first.size(); ++i) {
+        if ((first.at(i) == ',' || first.at(i) == ';') && ++separators == ShownFields) {
+            end = i;
+            break;
+        }
+    }
+    QString shown = ByteText::decode(first.left(end));
+    if (shown.size() > ShownCharacters)
+        shown.truncate(QChar::isLowSurrogate(shown.at(ShownCharacters).unicode()) ? ShownCharacters - 1
+                                                                                  : ShownCharacters);
+    const bool cut = ByteText::encode(shown).size() < first.size();
+    const bool settings = SettingsFile::parseFields(first, TrackerSettings::FieldCount + 1).size()
+                          == TrackerSettings::FieldCount;
+    return QStringLiteral("первая строка «%1%2» — не заголовок журнала%3; %4")
+        .arg(ByteText::legible(ByteText::encode(shown)), cut ? QStringLiteral("…") : QString(),
+             settings ? QStringLiteral(", похоже на файл настроек") : QString(), rule);
+}
 
 bool FleetLog::open(const QString &path, QString *error, Dialect forNew)
 {
@@ -15,34 +105,43 @@ bool FleetLog::open(const QString &path, QString *error, Dialect forNew)
     path_ = path;
     forNew_ = forNew;
     dialect_ = forNew;
-    const qint64 size = file_.size(error);
-    if (size < 0 || (size > 0 && !readDialect(size, error))) {
+    QByteArray start;
+    if (!readStart(&start, error) || !takeDialect(start, error)) {
         file_.close();
         return false;
     }
     return true;
 }
 
-bool FleetLog::readDialect(qint64 size, QString *error)
+bool FleetLog::readStart(QByteArray *start, QString *error)
 {
-    // The first line tells: a header longer than this is no log of ours.
-    QByteArray start;
-    if (!file_.read(0, std::min<qint64>(size, 4096), &start, error))
+    const qint64 size = file_.size(error);
+    return size >= 0 && file_.read(0, std::min<qint64>(size, StartLength), start, error);
+}
+
+bool FleetLog::takeDialect(const QByteArray &start, QString *error)
+{
+    const std::optional<Dialect> dialect = detect(start, forNew_);
+    if (!dialect) {
+        *error = notALog(start);
         return false;
-    dialect_ = detect(start, forNew_);
+    }
+    dialect_ = *dialect;
     return true;
 }
 
-FleetLog::Dialect FleetLog::detect(const QByteArray &start, Dialect ifEmpty)
+std::optional<FleetLog::Dialect> FleetLog::detect(const QByteArray &start, Dialect ifEmpty)
 {
-    if (start.isEmpty())
+    if (afterMark(start).isEmpty())
         return ifEmpty;
-    if (start.startsWith(ByteOrderMark))
-        return Dialect::Excel;
-    // Saved again by a spreadsheet, a file may lose its mark but keep its separator.
-    qsizetype end = start.indexOf('\n');
-    const QByteArray first = end < 0 ? start : start.left(end);
-    return first.contains(';') && !first.contains(',') ? Dialect::Excel : Dialect::Csv;
+    // The header's separator, whatever else the file has: a spreadsheet's
+    // "CSV UTF-8" puts a mark before commas, and one saving again may drop it.
+    const QByteArray first = firstLine(start);
+    for (const Dialect dialect : {Dialect::Csv, Dialect::Excel}) {
+        if (split(first, dialect == Dialect::Excel ? ';' : ',') == header())
+            return dialect;
+    }
+    return std::nullopt;
 }
 
 bool FleetLog::append(const Row &row, QString *error)
@@ -60,19 +159,22 @@ bool FleetLog::append(const Row &row, QString *error)
 
 bool FleetLog::appendLocked(const Row &row, QString *error)
 {
+    // Read under the lock: another run may have started the file since it was opened.
+    QByteArray start;
     const qint64 before = file_.size(error);
-    if (before < 0)
+    if (before < 0 || !readStart(&start, error))
         return false;
     QByteArray bytes;
-    if (before == 0) {
-        // The mark first: without it a spreadsheet takes the file for its own 8-bit code page.
+    if (afterMark(start).isEmpty()) {
+        // The mark first: without it a spreadsheet takes the file for its own
+        // 8-bit code page. A file that is only a mark (an emptied log saved
+        // by a spreadsheet) keeps it.
         dialect_ = forNew_;
-        if (dialect_ == Dialect::Excel)
+        if (dialect_ == Dialect::Excel && before == 0)
             bytes = ByteOrderMark;
         bytes += line(header(), dialect_);
     } else {
-        // Read under the lock: another run may have started the file since it was opened.
-        if (!readDialect(before, error))
+        if (!takeDialect(start, error))
             return false;
         // A file whose last line was left open by some other writer: start a line of our own.
         QByteArray last;
@@ -98,13 +200,17 @@ QList<QByteArray> FleetLog::fields(const Row &row)
     // An empty password stays visibly empty; any other is hidden.
     if (!shown.password.isEmpty())
         shown.password = QStringLiteral("***");
-    // The IMEI and the values as bytes, as they went over the line.
+    // The log is text, UTF-8 throughout, whatever bytes went over the line:
+    // bytes of an 8-bit code page as their characters where the system has
+    // it, else as \xHH (ByteText::toText); UTF-8 values as they are.
+    const auto text = [](const QByteArray &bytes) { return ByteText::toText(bytes).toUtf8(); };
     // Local time with its offset from UTC: what the clock on the bench said, and when that was.
     const QDateTime time = row.time.toOffsetFromUtc(row.time.offsetFromUtc());
-    QList<QByteArray> out{time.toString(Qt::ISODate).toLatin1(), QFile::encodeName(row.port),
-                          QFile::encodeName(row.device), row.imei, row.result.toUtf8()};
+    QList<QByteArray> out{time.toString(Qt::ISODate).toLatin1(), text(QFile::encodeName(row.port)),
+                          text(QFile::encodeName(row.device)), text(row.imei),
+                          text(ByteText::encode(row.result))};
     for (const QString &value : shown.toList())
-        out.append(ByteText::encode(value));
+        out.append(text(ByteText::encode(value)));
     return out;
 }
 

@@ -8,13 +8,17 @@
 #include <QString>
 #include <QList>
 
+#include <optional>
+
 // The fleet log: one CSV row (RFC 4180) per tracker, appended and on disk
 // before the next tracker starts. Two dialects: plain CSV (commas, UTF-8),
 // and the one a spreadsheet in a Russian locale opens as it is (semicolons,
-// a UTF-8 byte-order mark); a file that has rows keeps its own. An existing file is never truncated or
-// rewritten; the header goes only into a new or empty file. Several
-// programs may append to the same file: each row is written under an
-// exclusive lock in a single write.
+// a UTF-8 byte-order mark); a file that has rows keeps its own, told by its
+// header. An existing file is never truncated or rewritten; the header goes
+// only into a new or empty file, and rows only after the log's own header:
+// a file that starts otherwise (the settings file, notes) is no log and is
+// refused. Several programs may append to the same file: each row is written
+// under an exclusive lock in a single write.
 class FleetLog
 {
 public:
@@ -39,6 +43,11 @@ public:
     // regular file, so that a FIFO or a device cannot hang or swallow rows.
     // A new or empty file is written in forNew; one with rows in its own.
     bool open(const QString &path, QString *error, Dialect forNew = Dialect::Csv);
+    // Whether path can be a run's log, told without making or changing
+    // anything: empty when it can, else why not, in the operator's words.
+    // Refused: what open() refuses, the settings file in use (the same file
+    // whatever name or link leads to it) and a file that is no log.
+    static QString check(const QString &path, const QString &settingsFile = {});
     bool isOpen() const { return file_.isOpen(); }
     // The dialect rows go in: the file's own, or forNew while it is empty.
     Dialect dialect() const { return dialect_; }
@@ -54,13 +63,19 @@ public:
     // One field, quoted when it holds the separator, a double quote, CR or LF.
     static QByteArray quote(const QByteArray &field, Dialect dialect = Dialect::Csv);
     static QByteArray line(const QList<QByteArray> &fields, Dialect dialect = Dialect::Csv);
-    // The dialect of a file from its first bytes; ifEmpty when it has none.
-    static Dialect detect(const QByteArray &start, Dialect ifEmpty);
+    // The dialect of a file from its first bytes: the one its header is
+    // written in, after any byte-order mark; ifEmpty when it has nothing
+    // after the mark; none when its first line is not the log's header.
+    static std::optional<Dialect> detect(const QByteArray &start, Dialect ifEmpty);
+    // Why a file that starts with these bytes is no log: what its first line is.
+    static QString notALog(const QByteArray &start);
     static constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 private:
-    // Reads the start of the file to tell its dialect.
-    bool readDialect(qint64 size, QString *error);
+    // The file's first bytes, enough for its header.
+    bool readStart(QByteArray *start, QString *error);
+    // The dialect the start of the file says; false, with what the file is, for no log.
+    bool takeDialect(const QByteArray &start, QString *error);
     bool appendLocked(const Row &row, QString *error);
 
     LogFile file_;

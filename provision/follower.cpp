@@ -46,6 +46,7 @@ void PortFollower::appeared(const PortMap::Entry &device)
         gone();  // replaced without a look in between: the one before went first
     deviceGone_ = false;
     sent_ = 0;
+    given_ = device.device;
     const QString real = QFileInfo(device.device).canonicalFilePath();
     opened_ = real.isEmpty() ? device.device : real;
     if (batch_->watch) {
@@ -76,9 +77,16 @@ void PortFollower::send()
     if (state_ != State::Settling && state_ != State::Retrying && state_ != State::Configuring)
         return;
     state_ = State::Configuring;
-    // The serial line never opens a port another program holds; it says so in the status.
+    save_.setReplyWindowMs(batch_->replyWindowMs);
+    save_.setLateListenMs(LateListenMs);
     save_.setCaFile(batch_->caFile);
-    save_.start(opened_, batch_->values);
+    // The serial line never opens a port another program holds; it says so in
+    // the status. It is given the name the port was named by (a link, whose
+    // own name another program's lock file may carry) while that still leads
+    // to the device that appeared; else the device itself, which then says
+    // whether it is still there. A network port has its name alone, either way.
+    const bool same = QFileInfo(given_).canonicalFilePath() == opened_;
+    save_.start(same ? given_ : opened_, batch_->values);
 }
 
 void PortFollower::missing()
@@ -101,6 +109,10 @@ void PortFollower::onSaved(const SaveOutcome &save)
 {
     if (state_ != State::Configuring)
         return;
+    // Lock files of ended programs that may not be removed hold nothing, but
+    // the technician is told once in the run which they are and how to remove them.
+    if (const QString notice = save.status.noticeOnce(&toldLeftovers_); !notice.isEmpty())
+        printErr(QStringLiteral("%1: %2").arg(port_, notice));
     const Attempt attempt{port_, opened_, save, QDateTime::currentDateTime()};
     if (batch_->watch && !stopping_ && !deviceGone_ && save.kind == SaveOutcome::Kind::PortFailed
         && save.bytesSent == 0) {
@@ -116,18 +128,22 @@ void PortFollower::onSaved(const SaveOutcome &save)
         batch_->countSave();
     }
     // A tracker whose firmware is not listening yet is sent the line again;
-    // every attempt has its row.
-    if (!stopping_ && !deviceGone_ && save.kind == SaveOutcome::Kind::NoAnswer && sent_ < batch_->attempts) {
+    // every attempt has its row. One that answered late has heard the line:
+    // sent again, it would only answer late again.
+    if (!stopping_ && !deviceGone_ && save.kind == SaveOutcome::Kind::NoAnswer && save.lateImei.isEmpty()
+        && sent_ < batch_->attempts) {
         state_ = State::Retrying;
-        printErr(QStringLiteral("%1: нет ответа (попытка %2 из %3), повтор через %4 мс")
+        // The Save listened for a late answer during the pause.
+        const int pause = qMax(0, RetryPauseMs - save.afterWindowMs);
+        printErr(QStringLiteral("%1: нет ответа (попытка %2 из %3), повтор%4")
                      .arg(port_)
                      .arg(sent_)
                      .arg(batch_->attempts)
-                     .arg(RetryPauseMs));
+                     .arg(pause > 0 ? QStringLiteral(" через %1 мс").arg(pause) : QString()));
         if (!batch_->logRow(attempt, logResult(attempt, batch_->secret()) + attemptNote()))
             return end();
         lastNoAnswer_ = attempt;
-        retry_.start();
+        retry_.start(pause);
         return;
     }
     judge(attempt);
@@ -187,6 +203,13 @@ void PortFollower::stop()
     if (state_ == State::Ended || stopping_)
         return;
     stopping_ = true;
+    if (state_ == State::Retrying) {
+        // In the pause before the next attempt: nothing more is sent, and the
+        // tracker ends with what its last attempt found (that row is written).
+        retry_.stop();
+        judge(lastNoAnswer_, false);
+        return;
+    }
     if (inHand()) {
         // Ends when the tracker in hand has been judged and logged.
         if (batch_->watch)

@@ -60,10 +60,13 @@ private:
     bool stopping_ = false;
     bool deviceGone_ = false;  // the watcher said the device went while it was in hand
     std::optional<PortMap::Entry> next_;  // appeared while a Save was in hand: taken after its judgement
-    QString opened_;    // what the serial line opens: the real device behind a link
+    QString given_;     // the device as the port names it: a link, or the device itself
+    QString opened_;    // the real device behind it, as it was when it appeared
     QString identity_;  // the tracker as Batch::leaveAlone knows it
     TrackerSave save_;
     int sent_ = 0;      // Saves sent to the tracker in hand
+    // Lock files left by ended programs, already told of in this run.
+    QStringList toldLeftovers_;
     Attempt lastNoAnswer_;
     QElapsedTimer sinceAppeared_;
     QTimer settle_;    // the settle time

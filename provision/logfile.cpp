@@ -3,6 +3,9 @@
 #include "settings/regularfile.h"
 #include "settings/systemerror.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 using SystemError::When;
@@ -16,6 +19,38 @@ QString described(const RegularFile::Failure &failure, When when = When::WhileOp
 }
 
 }  // namespace
+
+bool LogFile::peek(const QString &path, qint64 length, bool *exists, QByteArray *start, QString *error)
+{
+    start->clear();
+    RegularFile::Kind kind = RegularFile::Kind::Regular;
+    RegularFile::Failure failure;
+    if (!RegularFile::lookAt(path, exists, &kind, &failure)) {
+        *error = described(failure, When::Opening);
+        return false;
+    }
+    // A new file is made where its folder is; with none, the open would say what it says here.
+    const bool folder = *exists || QFileInfo(path).absoluteDir().exists();
+    if (*exists && kind != RegularFile::Kind::Regular) {
+        *error = described(RegularFile::Failure{kind, 0}, When::Opening);
+        return false;
+    }
+    if (!folder) {
+        RegularFile::open(path, RegularFile::Mode::Read, &failure);
+        *error = described(failure, When::Opening);
+        return false;
+    }
+    if (!*exists)
+        return true;
+    const RegularFile::Handle handle = RegularFile::open(path, RegularFile::Mode::Read, &failure);
+    if (handle == RegularFile::Closed || !RegularFile::read(handle, 0, length, start, &failure)) {
+        RegularFile::close(handle);
+        *error = described(failure, When::Opening);
+        return false;
+    }
+    RegularFile::close(handle);
+    return true;
+}
 
 void LogFile::close()
 {

@@ -17,6 +17,16 @@ public:
     LogFile(const LogFile &) = delete;
     LogFile &operator=(const LogFile &) = delete;
 
+    // What an open of path would find, without making or changing anything:
+    // false, with the error in the operator's words, for what is no regular
+    // file or cannot be read, or a name whose folder is missing. exists tells
+    // whether a file stands there, start holds its first bytes (at most length).
+    static bool peek(const QString &path, qint64 length, bool *exists, QByteArray *start, QString *error);
+    // Whether two names lead to one file, however they are spelt or linked:
+    // its device and inode (on Windows its volume and file index). False when
+    // either cannot be told.
+    static bool sameFile(const QString &a, const QString &b);
+
     // Opens or creates the file for appending; a new file's name is put on disk too.
     bool open(const QString &path, QString *error);
     bool isOpen() const { return handle_ != Closed; }

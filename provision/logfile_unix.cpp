@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void LogFile::keepName(const QString &path)
@@ -21,6 +22,19 @@ void LogFile::keepName(const QString &path)
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+bool LogFile::sameFile(const QString &a, const QString &b)
+{
+    struct stat one
+    {
+    };
+    struct stat other
+    {
+    };
+    return ::stat(QFile::encodeName(a).constData(), &one) == 0
+           && ::stat(QFile::encodeName(b).constData(), &other) == 0 && one.st_dev == other.st_dev
+           && one.st_ino == other.st_ino;
 }
 
 bool LogFile::lock(QString *error)

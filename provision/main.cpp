@@ -8,10 +8,13 @@
 #include "stopsignals.h"
 
 #include "app/fieldrules.h"
+#include "link/networkline.h"
 #include "link/networkport.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
+#include "settings/regularfile.h"
 #include "settings/settingsfile.h"
+#include "settings/systemerror.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -107,14 +110,16 @@ QString windowWouldSendMessage(TrackerSettings::Field value, const QString &stor
         .arg(fieldName(value), path, shownStored, shownSent);
 }
 
-// The settings to send, or the reason they cannot be used.
-bool loadSettings(const Options &options, TrackerSettings *values)
+// The settings to send, or the reason they cannot be used; used names the
+// file they came from (none for the defaults).
+bool loadSettings(const Options &options, TrackerSettings *values, QString *used)
 {
     if (options.defaults) {
         // The password is shown as the log shows it: never.
         TrackerSettings shown = TrackerSettings::defaults();
         shown.password = QStringLiteral("***");
-        printErr(QStringLiteral("Отправляются встроенные значения по умолчанию (--defaults): %1")
+        // Said before anything is sent, and true whether or not anything is.
+        printErr(QStringLiteral("Взяты встроенные значения по умолчанию (--defaults): %1")
                      .arg(shown.toList().join(QLatin1Char(','))));
         *values = TrackerSettings::defaults();
         return true;
@@ -175,6 +180,7 @@ bool loadSettings(const Options &options, TrackerSettings *values)
     // Which file went out, whole: with no name given, it may be the menu's.
     printErr(QStringLiteral("Файл настроек: %1").arg(path));
     *values = read.settings;
+    *used = file;
     return true;
 }
 
@@ -202,8 +208,121 @@ std::optional<int> answerWithoutRun(const Options &options)
     return std::nullopt;
 }
 
-// Opens the log the options name, when they name one; false, said on
-// stderr, when it cannot be opened.
+// Network ports as named: not watched yet; --cacert only for a TLS one, and
+// only a file that holds a certificate.
+bool checkNetworkPorts(const Options &options)
+{
+    bool tls = false;
+    for (const QString &port : options.ports) {
+        const std::optional<NetworkPort> network = networkPort(port);
+        if (network && options.watch) {
+            printErr(
+                QStringLiteral("velmora-provision: %1: --watch для сетевых портов пока не поддерживается; "
+                               "ничего не отправлено")
+                    .arg(port));
+            return false;
+        }
+        tls = tls || (network && network->tls);
+    }
+    if (options.caFile.isEmpty())
+        return true;
+    if (!tls) {
+        printErr(QStringLiteral("velmora-provision: --cacert — только для портов rfc2217s://; ничего не "
+                                "отправлено"));
+        return false;
+    }
+    if (!NetworkLine::caFileReadable(options.caFile)) {
+        printErr(QStringLiteral("velmora-provision: --cacert: %1; ничего не отправлено")
+                     .arg(LineFault::with(LineFault::Kind::CaUnreadable, options.caFile).words()));
+        return false;
+    }
+    return true;
+}
+
+// The ports as named: a name that can be no port, or a path under a folder
+// that does not exist where no device can appear, is refused; a path with
+// nothing there now is named where nothing else would say so (a watch waits
+// for it, a dry run sends nothing to find it missing). A line that would
+// cross a network in the clear is warned of once.
+bool checkPortNames(const Options &options)
+{
+    QList<PathCheck> checks;
+    bool inClear = false;
+    for (const QString &port : options.ports) {
+        if (const QString bad = badPortName(port); !bad.isEmpty()) {
+            printErr(QStringLiteral("velmora-provision: %1; ничего не отправлено").arg(bad));
+            return false;
+        }
+        checks.append(checkPort(port));
+        const std::optional<NetworkPort> network = networkPort(port);
+        inClear = inClear || (network && network->sendsInClear());
+    }
+    if (!checkNetworkPorts(options))
+        return false;
+    if (!options.newDevicesDir.isEmpty())
+        checks.append(checkNewDevicesFolder(options.newDevicesDir));
+    for (const PathCheck &check : std::as_const(checks)) {
+        if (!check.refusal.isEmpty()) {
+            printErr(QStringLiteral("velmora-provision: %1").arg(check.refusal));
+            return false;
+        }
+    }
+    if (options.watch || options.dryRun) {
+        for (const PathCheck &check : std::as_const(checks)) {
+            if (!check.note.isEmpty())
+                printErr(check.note);
+        }
+    }
+    if (inClear)
+        printErr(NetworkPort::inClearWarning());
+    return true;
+}
+
+// Why the log could not be written, found without making or changing it:
+// what stands at its name, or the folder a new one would go in. Empty when
+// it can be.
+QString logRefusal(const QString &path)
+{
+    RegularFile::Failure failure;
+    bool exists = false;
+    RegularFile::Kind kind = RegularFile::Kind::Regular;
+    if (!RegularFile::lookAt(path, &exists, &kind, &failure))
+        return SystemError::describeCode(failure.code);
+    if (exists) {
+        const RegularFile::Handle handle = RegularFile::open(path, RegularFile::Mode::Read, &failure);
+        if (handle == RegularFile::Closed)
+            return failure.kind == RegularFile::Kind::Directory ? QStringLiteral("это каталог")
+                   : failure.kind != RegularFile::Kind::Regular ? QStringLiteral("это не обычный файл")
+                                                                : SystemError::describeCode(failure.code);
+        RegularFile::close(handle);
+        return QFileInfo(path).isWritable() ? QString() : QStringLiteral("нет прав на запись");
+    }
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("нет каталога, в котором он был бы создан");
+    if (!folder.isWritable())
+        return QStringLiteral("нет прав на запись в каталог, в котором он был бы создан");
+    return {};
+}
+
+// The log's checks, the same for the dry run and the real run; nothing is
+// made. settingsFile: the one in use, which is never a log.
+bool checkLog(const Options &options, const QString &settingsFile)
+{
+    if (options.logPath.isEmpty())
+        return true;
+    QString why = logRefusal(options.logPath);
+    if (why.isEmpty())
+        why = FleetLog::check(options.logPath, settingsFile);
+    if (!why.isEmpty()) {
+        printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, why));
+        return false;
+    }
+    return true;
+}
+
+// Opens the log the options name, when they name one, once checkLog() has
+// passed; false, said on stderr, when it cannot be opened.
 bool openLog(const Options &options, FleetLog *log)
 {
     if (options.logPath.isEmpty())
@@ -222,6 +341,19 @@ bool openLog(const Options &options, FleetLog *log)
                                                ? QStringLiteral("excel")
                                                : QStringLiteral("csv")));
     return true;
+}
+
+// What the dry run shows: the line as it would go, the password as the log
+// shows it, its CR LF spelt out, its values as characters (bytes that are no
+// UTF-8 as \xHH).
+void showLine(const TrackerSettings &values)
+{
+    TrackerSettings shown = values;
+    if (!shown.password.isEmpty())
+        shown.password = QStringLiteral("***");
+    printOut(ByteText::legible(TrackerLine::line(shown)));
+    printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
+                            "журнал не тронут"));
 }
 
 }  // namespace
@@ -244,52 +376,29 @@ int main(int argc, char *argv[])
     if (const std::optional<int> answered = answerWithoutRun(options))
         return *answered;
 
-    // Names that can be no port are refused before anything is read or sent.
-    for (const QString &port : std::as_const(options.ports)) {
-        if (const QString bad = badPortName(port); !bad.isEmpty()) {
-            printErr(QStringLiteral("velmora-provision: %1; ничего не отправлено").arg(bad));
-            return Failure;
-        }
-    }
-
-    // Network ports: not watched yet; a line in the clear across a network is warned of once.
-    bool inClear = false;
-    for (const QString &port : std::as_const(options.ports)) {
-        const std::optional<NetworkPort> network = networkPort(port);
-        if (network && options.watch) {
-            printErr(
-                QStringLiteral("velmora-provision: %1: --watch для сетевых портов пока не поддерживается; "
-                               "ничего не отправлено")
-                    .arg(port));
-            return Failure;
-        }
-        inClear = inClear || (network && network->sendsInClear());
-    }
-    if (inClear)
-        printErr(NetworkPort::inClearWarning());
-
-    TrackerSettings values;
-    if (!loadSettings(options, &values))
+    // One sequence of checks for the dry run and the real run: what the one
+    // refuses, the other refuses with the same status, before anything is
+    // sent. Names that can be no port go before anything is read.
+    if (!checkPortNames(options))
         return Failure;
-
-    if (options.dryRun) {
-        // The line as it would go, the password as the log shows it, its CR LF spelt out.
-        TrackerSettings shown = values;
-        if (!shown.password.isEmpty())
-            shown.password = QStringLiteral("***");
-        printOut(ByteText::escaped(TrackerLine::line(shown)));
-        printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
-                                "журнал не тронут"));
-        return 0;
-    }
-
-    // The system's ports, taken once as the window takes them: the run's COMn.
+    TrackerSettings values;
+    QString settingsUsed;
+    if (!loadSettings(options, &values, &settingsUsed))
+        return Failure;
+    // The system's ports, taken once as the window takes them (listed, not opened): the run's COMn.
     const PortMap ports = PortMap::fromSystem();
     // Two names for one device would have it configured twice at once, or refused half-way.
     const QString twice = duplicatePorts(options.ports, ports);
     if (!twice.isEmpty()) {
         printErr(QStringLiteral("velmora-provision: %1").arg(twice));
         return Failure;
+    }
+    if (!checkLog(options, settingsUsed))
+        return Failure;
+
+    if (options.dryRun) {
+        showLine(values);
+        return 0;
     }
 
     FleetLog log;
@@ -304,6 +413,8 @@ int main(int argc, char *argv[])
     batch.settleMs = options.settleMs >= 0 ? options.settleMs : DefaultSettleMs;
     batch.caFile = options.caFile;
     batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
+    if (options.replyWindowMs > 0)
+        batch.replyWindowMs = options.replyWindowMs;
 
     Fleet fleet(options.ports, options.newDevicesDir, ports, &batch);
     QObject::connect(&signals_, &StopSignals::received, &fleet, &Fleet::stop);

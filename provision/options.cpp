@@ -35,7 +35,7 @@ QString helpText()
                "  --settings ФАЙЛ  файл настроек. Без этого параметра берётся ./Quorvel.ini, а если\n"
                "                   его нет — файл окна %1. Какой файл взят, сообщается.\n"
                "                   Если нет ни одного, ничего не отправляется (код выхода 2).\n"
-               "  --defaults       отправить встроенные значения по умолчанию, не читая файлов настроек.\n"
+               "  --defaults       взять встроенные значения по умолчанию, не читая файлов настроек.\n"
                "  --log ФАЙЛ       дописывать в CSV-файл строку о каждом трекере и каждой попытке\n"
                "                   (пароль скрыт; время местное, со смещением от UTC).\n"
                "  --log-format ФОРМАТ\n"
@@ -44,34 +44,61 @@ QString helpText()
                "                   с русскими настройками открывает по столбцам. В журнал, где уже есть\n"
                "                   строки, дописывается в его собственном формате.\n"
                "  --cacert ФАЙЛ    сертификаты (PEM), которыми заверен сертификат сервера rfc2217s://,\n"
-               "                   вместо системного хранилища.\n"
+               "                   вместо системного хранилища; без --watch. Файл без сертификатов —\n"
+               "                   ошибка, и ничего не отправляется.\n"
                "  --dry-run        только показать строку, которую получил бы трекер (пароль скрыт),\n"
-               "                   и файл настроек, из которого она взята; ничего не отправляется,\n"
-               "                   порты не открываются, журнал не пишется.\n"
+               "                   и файл настроек, из которого она взята. Проверяется всё, что\n"
+               "                   проверяет настоящий запуск до отправки (порты, файл настроек,\n"
+               "                   журнал), с тем же кодом выхода; ничего не отправляется, порты\n"
+               "                   не открываются, журнал не пишется.\n"
                "  --watch          на каждом порту ждать подключения трекера, настроить, ждать\n"
-               "                   отключения — и так до Ctrl+C.\n"
+               "                   отключения — и так до Ctrl+C. Порт, которого сейчас нет,\n"
+               "                   называется; ждать его можно только там, где устройство может\n"
+               "                   появиться: в /dev или в существующем каталоге. Путь в каталоге,\n"
+               "                   которого нет, — ошибка, и ничего не отправляется.\n"
                "  --new-devices[=КАТАЛОГ]\n"
                "                   (с --watch или без) настраивать и каждое новое устройство: по умолчанию\n"
                "                   новые последовательные порты в /dev, с КАТАЛОГОМ — каждую новую запись\n"
                "                   в нём (например, /dev/serial/by-id). Устройства, подключённые до "
                "запуска,\n"
-               "                   не трогаются, если не названы.\n"
+               "                   не трогаются, если не названы. Каталог, которого сейчас нет,\n"
+               "                   называется и ожидается по тому же правилу, что и порт с --watch.\n"
                "  --settle МС      с --watch: сколько ждать после появления устройства, прежде чем\n"
                "                   отправить строку (по умолчанию 1000): прошивка трекера начинает\n"
                "                   слушать позже, чем появляется его устройство.\n"
                "  --attempts N     сколько раз отправлять строку трекеру, который не ответил, с паузой\n"
                "                   0,5 с (по умолчанию 3 с --watch, иначе 1). Каждая попытка — в журнале.\n"
+               "  --reply-window МС\n"
+               "                   сколько ждать IMEI после отправки строки: по умолчанию 500, как в окне\n"
+               "                   Velmora; от 500 до 10000. IMEI, пришедший позже, но не позднее 0,5 с\n"
+               "                   после окна, называется в сообщении и в журнале («no-answer; late: IMEI …\n"
+               "                   at 612 ms»), а трекер считается не настроенным и повторно строку\n"
+               "                   не получает. Сетевой порт, окно которого не принесло ничего,\n"
+               "                   закрывается сразу: строка, которую ещё держит замерший сервер,\n"
+               "                   не должна дойти до трекера после решения.\n"
                "  --list           перечислить последовательные порты системы и можно ли их открыть сейчас\n"
                "                   (первая строка — названия столбцов, через табуляцию).\n"
                "                   Если портов нет, сообщает об этом (код выхода 2).\n"
                "  -h, --help       показать эту справку.\n"
                "  --version        показать версию.\n"
                "\n"
+               "Параметр, который при выбранном запуске ничего не меняет (--attempts с --list,\n"
+               "--watch с --dry-run, --settle без --watch, --cacert с --watch или без порта\n"
+               "rfc2217s://), — ошибка, как и неизвестный параметр, что бы ещё ни стояло в строке.\n"
+               "\n"
                "Код выхода (одно правило с --watch и без): 0 — каждый трекер ответил IMEI; 1 — какой-то\n"
                "трекер не настроен (нет ответа, ответ не IMEI или устройство оставлено как "
                "перезапускающийся\n"
                "трекер), а ошибок не было; 2 — ошибка хотя бы одного порта, файла, журнала или командной\n"
-               "строки (туда ничего не отправлено), или --list не нашёл ни одного порта.\n")
+               "строки (туда ничего не отправлено), или --list не нашёл ни одного порта.\n"
+               "\n"
+               "Завершение: Ctrl+C, SIGTERM и закрытие терминала (SIGHUP) завершают работу одинаково,\n"
+               "с --watch и без. После них строка никому больше не отправляется (и трекеру, который\n"
+               "ждёт следующей попытки); трекер, которому она уже отправлена, доводится до конца: его\n"
+               "IMEI или причина печатается, строка о нём записывается в журнал. Затем итог (с --watch\n"
+               "или при нескольких портах) и код выхода по правилу выше. Если терминала уже нет, вывод\n"
+               "пропадает без ошибки — запись остаётся в журнале; под nohup закрытие терминала работу\n"
+               "не прерывает. В Windows так же действуют Ctrl+C, Ctrl+Break и закрытие окна консоли.\n")
         .arg(menuSettingsHelp());
 }
 
@@ -84,7 +111,70 @@ struct Given
     bool log = false;
     bool format = false;
     bool caFile = false;
+    QStringList names;  // in the order given, -h as --help
 };
+
+// What each way of running takes: an option that would do nothing in the
+// mode the command line asks for is refused, not passed over in silence.
+enum class Mode { Run, Watch, DryRun, List };
+struct OptionUse
+{
+    const char *name;
+    bool run, watch, dryRun, list;
+};
+// clang-format off
+constexpr OptionUse Uses[] = {
+    // option          run    watch  dry-run list
+    {"--settings",     true,  true,  true,  false},
+    {"--defaults",     true,  true,  true,  false},
+    // The dry run checks the log as the real run would, and writes nothing.
+    {"--log",          true,  true,  true,  false},
+    {"--log-format",   true,  true,  true,  false},
+    {"--attempts",     true,  true,  false, false},
+    {"--reply-window", true,  true,  false, false},
+    // Network ports are configured by a run of their own, not watched.
+    {"--cacert",       true,  false, true,  false},
+    {"--settle",       false, true,  false, false},
+    {"--watch",        false, true,  false, false},
+    {"--new-devices",  false, true,  false, false},
+    {"--dry-run",      false, false, true,  false},
+    {"--list",         false, false, false, true},
+};
+// clang-format on
+
+bool takes(const OptionUse &use, Mode mode)
+{
+    switch (mode) {
+    case Mode::Run:
+        return use.run;
+    case Mode::Watch:
+        return use.watch;
+    case Mode::DryRun:
+        return use.dryRun;
+    case Mode::List:
+        return use.list;
+    }
+    return false;
+}
+
+// Why an option does nothing in a mode.
+QString uselessIn(Mode mode, const QString &option)
+{
+    switch (mode) {
+    case Mode::List:
+        return QStringLiteral("%1 не сочетается с --list: --list только перечисляет порты").arg(option);
+    case Mode::DryRun:
+        return QStringLiteral("%1 не сочетается с --dry-run: проверка ничего не отправляет и ничего не ждёт")
+            .arg(option);
+    case Mode::Watch:
+        return QStringLiteral("%1 не сочетается с --watch и --new-devices: сетевые порты пока настраиваются "
+                              "только без них")
+            .arg(option);
+    case Mode::Run:
+        break;
+    }
+    return QStringLiteral("%1 — только вместе с --watch").arg(option);
+}
 
 // Reads one option, with its value where it takes one (--log FILE or
 // --log=FILE), moving past what it used.
@@ -102,6 +192,7 @@ public:
         name = eq < 0 ? arg : arg.left(eq);
         hasValue = eq >= 0;
         inlineValue = hasValue ? arg.mid(eq + 1) : QString();
+        given->names.append(name == QLatin1String("-h") ? QStringLiteral("--help") : name);
         if (name == QLatin1String("--settings"))
             return takeFile(&o->settingsPath, &given->settings);
         if (name == QLatin1String("--log"))
@@ -117,6 +208,11 @@ public:
                               QStringLiteral("%1: нужно число миллисекунд от 0 до 60000"));
         if (name == QLatin1String("--attempts"))
             return takeNumber(&o->attempts, 1, 20, QStringLiteral("%1: нужно число попыток от 1 до 20"));
+        if (name == QLatin1String("--reply-window"))
+            return takeNumber(&o->replyWindowMs, ShortestReplyWindowMs, LongestReplyWindowMs,
+                              QStringLiteral("%1: нужно число миллисекунд от ")
+                                  + QString::number(ShortestReplyWindowMs) + QStringLiteral(" до ")
+                                  + QString::number(LongestReplyWindowMs));
         return takeFlag(o);
     }
 
@@ -213,10 +309,21 @@ bool checkTogether(Options *options, const Given &given, const QStringList &posi
 {
     if (options->help || options->version)
         return true;
-    if (options->list) {
-        if (!positional.isEmpty() || options->watch || options->defaults || options->dryRun || given.settings
-            || given.log) {
-            *error = QStringLiteral("--list не сочетается с портом и другими параметрами");
+    const Mode mode = options->list                                         ? Mode::List
+                      : options->dryRun                                     ? Mode::DryRun
+                      : options->watch || !options->newDevicesDir.isEmpty() ? Mode::Watch
+                                                                            : Mode::Run;
+    for (const QString &name : given.names) {
+        for (const OptionUse &use : Uses) {
+            if (name == QLatin1String(use.name) && !takes(use, mode)) {
+                *error = uselessIn(mode, name);
+                return false;
+            }
+        }
+    }
+    if (mode == Mode::List) {
+        if (!positional.isEmpty()) {
+            *error = QStringLiteral("--list не сочетается с портом: --list только перечисляет порты");
             return false;
         }
         return true;
@@ -229,14 +336,10 @@ bool checkTogether(Options *options, const Given &given, const QStringList &posi
         *error = QStringLiteral("--log-format — только вместе с --log");
         return false;
     }
-    if (!options->newDevicesDir.isEmpty())
+    if (mode == Mode::Watch)
         options->watch = true;  // following what appears is a watch
-    if (positional.isEmpty() && options->newDevicesDir.isEmpty() && !options->dryRun) {
+    if (positional.isEmpty() && options->newDevicesDir.isEmpty() && mode != Mode::DryRun) {
         *error = QStringLiteral("не указан порт (--list покажет порты системы)");
-        return false;
-    }
-    if (!options->watch && options->settleMs >= 0) {
-        *error = QStringLiteral("--settle — только вместе с --watch");
         return false;
     }
     options->ports = positional;

@@ -7,12 +7,20 @@
 
 namespace Provision {
 
+// --reply-window's bounds. Never shorter than the window's own: a tracker
+// the window configures is never reported unanswered here. Ten seconds is
+// twenty times that: a tracker answers as soon as it has read its line, and
+// each silent one holds its port for the whole window.
+inline constexpr int ShortestReplyWindowMs = 500;
+inline constexpr int LongestReplyWindowMs = 10000;
+
 struct Options
 {
     QStringList ports;
     QString newDevicesDir;  // --new-devices: where new devices appear; empty for none
     int settleMs = -1;      // -1: the default
     int attempts = 0;       // 0: the default (several with --watch, one without)
+    int replyWindowMs = 0;  // --reply-window; 0: the window's own
     QString settingsPath;   // empty: ./Quorvel.ini, else the one the menu's window uses
     QString logPath;        // empty: no log
     QString logFormat;      // --log-format: csv or excel; empty when not given

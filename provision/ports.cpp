@@ -2,6 +2,7 @@
 
 #include "link/comname.h"
 #include "link/networkport.h"
+#include "link/portwatcher.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +40,88 @@ QString deviceKey(const QString &argument, const PortMap &map)
     }
     const QString canonical = QFileInfo(argument).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(argument).absoluteFilePath()) : canonical;
+}
+
+namespace {
+
+// What a path that is not there lacks: the topmost folder above it that does
+// not exist (empty when its own folder does), and whether devices can appear
+// there all the same.
+struct Absence
+{
+    QString path;           // absolute
+    QString missingFolder;  // the first that does not exist, from the root down
+    bool deviceFolder = false;
+};
+
+// Empty path when something stands at the name.
+Absence absence(const QString &name)
+{
+    const QString path = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    if (QFileInfo::exists(path))
+        return {};
+    Absence a{path, {}, false};
+    for (QString folder = QFileInfo(path).absolutePath(); !QFileInfo(folder).isDir();) {
+        a.missingFolder = folder;
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    for (const QString &dir : PortSource::system().directories) {
+        const QString devices = QDir::cleanPath(dir);
+        if (path == devices || path.startsWith(devices + QLatin1Char('/')))
+            a.deviceFolder = true;
+    }
+    return a;
+}
+
+}  // namespace
+
+PathCheck checkPort(const QString &argument)
+{
+    // COMn, and Windows' device namespace, which is no folder; a network
+    // port's server says at the open whether its device is there.
+    if (comNumber(argument) || argument.startsWith(QLatin1String("\\\\.\\")) || isNetworkPortName(argument))
+        return {};
+    const Absence a = absence(argument);
+    if (a.path.isEmpty())
+        return {};
+    if (a.missingFolder.isEmpty())
+        return {QStringLiteral("%1: такого устройства сейчас нет (проверьте, нет ли опечатки в пути)")
+                    .arg(a.path),
+                {}};
+    if (a.deviceFolder)
+        return {
+            QStringLiteral("%1: такого устройства сейчас нет, нет и каталога %2 (проверьте, нет ли опечатки "
+                           "в пути)")
+                .arg(a.path, a.missingFolder),
+            {}};
+    return {
+        {},
+        QStringLiteral("%1: каталога %2 нет, и устройство там появиться не может; проверьте путь; ничего не "
+                       "отправлено")
+            .arg(argument, a.missingFolder)};
+}
+
+PathCheck checkNewDevicesFolder(const QString &folder)
+{
+    const Absence a = absence(folder);
+    if (a.path.isEmpty())
+        return {};
+    if (a.missingFolder.isEmpty() || a.deviceFolder)
+        return {QStringLiteral(
+                    "Каталога %1 сейчас нет%2: новые устройства в нём будут настроены, когда он появится "
+                    "(проверьте, нет ли опечатки в пути)")
+                    .arg(a.path, a.missingFolder.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(", нет и каталога %1").arg(a.missingFolder)),
+                {}};
+    return {{},
+            QStringLiteral(
+                "--new-devices=%1: каталога %2 нет, и устройства там появиться не могут; проверьте путь; "
+                "ничего не отправлено")
+                .arg(folder, a.missingFolder)};
 }
 
 QString duplicatePorts(const QStringList &arguments, const PortMap &map)

@@ -18,6 +18,23 @@ QString badPortName(const QString &argument);
 // path; a network port's host and port.
 QString deviceKey(const QString &argument, const PortMap &map);
 
+// What a path named for a run says of itself before anything is sent: a
+// note when nothing is there now but a device can still appear (in a folder
+// that exists, or under the system's device folders: udev makes
+// /dev/serial/by-id with the first USB device), a refusal when it lies under
+// a folder that does not exist anywhere a device could appear. Both empty
+// when it is there, for COMn, and for a network port (badPortName() reads
+// its name; its server tells at the open whether the device is there).
+struct PathCheck
+{
+    QString note;
+    QString refusal;
+};
+// A port as named.
+PathCheck checkPort(const QString &argument);
+// The folder new devices are looked for in.
+PathCheck checkNewDevicesFolder(const QString &folder);
+
 // Why these ports cannot be configured together (one named twice, two names
 // for one device); empty when they can.
 QString duplicatePorts(const QStringList &arguments, const PortMap &map);

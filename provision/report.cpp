@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "options.h"
+
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
 
@@ -46,6 +48,34 @@ QList<std::pair<qsizetype, qsizetype>> secretRanges(const QByteArray &bytes, con
     return ranges;
 }
 
+// A reply window that would have taken a late IMEI: a quarter more, rounded
+// up to a tenth of a second, within the option's bounds.
+int windowFor(qint64 lateMs)
+{
+    const qint64 roundUp = (lateMs * 5 / 4 + 99) / 100 * 100;
+    return int(qBound(qint64(ShortestReplyWindowMs), roundUp, qint64(LongestReplyWindowMs)));
+}
+
+// The late IMEI after the judgement, for the log and for the technician.
+QString lateLogNote(const SaveOutcome &save)
+{
+    if (save.lateImei.isEmpty())
+        return {};
+    return QStringLiteral("; late: IMEI %1 at %2 ms").arg(ByteText::decode(save.lateImei)).arg(save.lateMs);
+}
+
+QString lateReason(const SaveOutcome &save)
+{
+    if (save.lateImei.isEmpty())
+        return {};
+    return QStringLiteral(
+               "; IMEI %1 пришёл позже, через %2 мс: трекер отвечает медленнее окна ответа — чтобы "
+               "его ответ засчитывался, задайте --reply-window %3")
+        .arg(ByteText::decode(save.lateImei))
+        .arg(save.lateMs)
+        .arg(windowFor(save.lateMs));
+}
+
 }  // namespace
 
 QString escaped(const QByteArray &bytes, const QByteArray &secret, int cap)
@@ -74,10 +104,11 @@ QString logResult(const Attempt &attempt, const QByteArray &secret)
     case SaveOutcome::Kind::Configured:
         return QStringLiteral("ok");
     case SaveOutcome::Kind::NoAnswer:
-        return QStringLiteral("no-answer");
+        return QStringLiteral("no-answer") + lateLogNote(save);
     case SaveOutcome::Kind::WrongLength:
         // What came, so that a faulty unit can be told apart afterwards.
-        return QStringLiteral("wrong-length:%1 %2").arg(save.reply.size()).arg(escaped(save.reply, secret));
+        return QStringLiteral("wrong-length:%1 %2").arg(save.reply.size()).arg(escaped(save.reply, secret))
+               + lateLogNote(save);
     case SaveOutcome::Kind::PortFailed:
         break;
     }
@@ -94,17 +125,21 @@ QString reason(const Attempt &attempt, const QByteArray &secret)
     case SaveOutcome::Kind::Configured:
         return QStringLiteral("IMEI %1").arg(ByteText::decode(save.reply));
     case SaveOutcome::Kind::NoAnswer:
+        if (!save.lateImei.isEmpty())
+            return QStringLiteral("%1: нет ответа трекера за %2 мс").arg(attempt.port).arg(save.replyWindowMs)
+                   + lateReason(save);
         // The line that failed meanwhile says why, where it did (a network port's server tells).
         return QStringLiteral("%1: нет ответа трекера за %2 мс; проверьте подключение%3")
             .arg(attempt.port)
-            .arg(TrackerLine::ReplyWindowMs)
+            .arg(save.replyWindowMs)
             .arg(save.failure.isNone() ? QString() : QStringLiteral(" (%1)").arg(save.failure.words()));
     case SaveOutcome::Kind::WrongLength:
         return QStringLiteral("%1: ответ длиной %2 вместо %3 символов — это не IMEI: %4")
-            .arg(attempt.port)
-            .arg(save.reply.size())
-            .arg(TrackerLine::ImeiLength)
-            .arg(escaped(save.reply, secret));
+                   .arg(attempt.port)
+                   .arg(save.reply.size())
+                   .arg(TrackerLine::ImeiLength)
+                   .arg(escaped(save.reply, secret))
+               + lateReason(save);
     case SaveOutcome::Kind::PortFailed:
         break;
     }

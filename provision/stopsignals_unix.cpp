@@ -1,4 +1,8 @@
 // The stop signals through a self-pipe: the handler only writes a byte.
+// SIGHUP (the terminal closed) stops a run as SIGTERM does: the trackers in
+// hand are judged and logged, and what can no longer be shown is lost
+// quietly (a write to a hung-up terminal fails with EIO, into a closed pipe
+// with EPIPE); the log is the record.
 #include "stopsignals.h"
 
 #include <QSocketNotifier>
@@ -12,6 +16,8 @@ namespace Provision {
 
 namespace {
 int signalPipe[2] = {-1, -1};
+constexpr int StopNumbers[] = {SIGINT, SIGTERM, SIGHUP};
+unsigned caught = 0;  // a bit for each of them handled here
 
 extern "C" void onStopSignal(int number)
 {
@@ -42,14 +48,25 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int number : StopNumbers) {
+        // A signal ignored by whoever started the program stays ignored: under
+        // nohup a watch outlives its terminal, as asked.
+        struct sigaction before
+        {
+        };
+        if (::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(number, &action, nullptr);
+        caught |= 1u << number;
+    }
 }
 
 StopSignals::~StopSignals()
 {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (const int number : StopNumbers) {
+        if (caught & (1u << number))
+            ::signal(number, SIG_DFL);
+    }
 }
 
 }  // namespace Provision

@@ -1,5 +1,10 @@
 #include "settings/bytetext.h"
 
+#include "settings/codepage.h"
+
+#include <algorithm>
+#include <optional>
+
 namespace ByteText {
 
 namespace {
@@ -58,7 +63,61 @@ void appendUtf8(QByteArray &out, char32_t cp)
     }
 }
 
+QString hexEscape(unsigned char byte)
+{
+    return QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+// The bytes as text, the undecodable ones through the code page or as escapes;
+// oneLine escapes what does not print as well.
+QString asText(QByteArrayView in, bool oneLine)
+{
+    QString out;
+    out.reserve(in.size());
+    for (qsizetype pos = 0; pos < in.size();) {
+        char32_t cp = 0;
+        const int length = validSequence(in, pos, &cp);
+        if (length == 0) {
+            qsizetype end = pos + 1;
+            while (end < in.size() && validSequence(in, end, &cp) == 0)
+                ++end;
+            const QByteArrayView run = in.sliced(pos, end - pos);
+            const std::optional<QString> inCodePage = CodePage::decode(run);
+            const auto prints = [](QChar c) { return c.isPrint(); };
+            if (inCodePage && (!oneLine || std::all_of(inCodePage->cbegin(), inCodePage->cend(), prints))) {
+                out += *inCodePage;
+            } else {
+                for (const char byte : run)
+                    out += hexEscape(static_cast<unsigned char>(byte));
+            }
+            pos = end;
+            continue;
+        }
+        const QByteArrayView sequence = in.sliced(pos, length);
+        pos += length;
+        if (oneLine && cp == '\\') {
+            out += QStringLiteral("\\\\");
+        } else if (oneLine && cp == '\r') {
+            out += QStringLiteral("\\r");
+        } else if (oneLine && cp == '\n') {
+            out += QStringLiteral("\\n");
+        } else if (oneLine && cp == '\t') {
+            out += QStringLiteral("\\t");
+        } else if (oneLine && !QChar::isPrint(cp)) {
+            for (const char byte : sequence)
+                out += hexEscape(static_cast<unsigned char>(byte));
+        } else {
+            out += QString::fromUcs4(&cp, 1);
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+QString toText(QByteArrayView bytes) { return asText(bytes, false); }
+
+QString legible(QByteArrayView bytes) { return asText(bytes, true); }
 
 QString decode(QByteArrayView in)
 {

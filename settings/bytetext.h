@@ -22,6 +22,16 @@ QByteArray encode(QStringView text);
 // \\, \r, \n, \t and \xHH for the rest.
 QString escaped(QByteArrayView bytes);
 
+// Bytes as text that is valid Unicode throughout, for what must be text (the
+// companion's log): UTF-8 as its characters; a run of other bytes as the
+// characters it stands for in the system's 8-bit code page where there is
+// one (CodePage), else each as a visible \xHH.
+QString toText(QByteArrayView bytes);
+// The same for one line on a screen: the characters as toText() gives them,
+// and \\, \r, \n, \t and \xHH (the character's UTF-8 bytes) for what does
+// not print.
+QString legible(QByteArrayView bytes);
+
 // The code unit that stands for an undecodable byte, and back.
 inline constexpr char16_t escapeOf(unsigned char byte) { return char16_t(0xDC00 + byte); }
 inline constexpr bool isEscape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }

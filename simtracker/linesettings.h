@@ -28,5 +28,6 @@ bool readLineSettings(int masterFd, HeardSettings *out);
 
 // The slave's whole terminal state, opaque, read and put back through the
 // master, so that the state a new pseudo-terminal starts with can be restored.
+// Putting it back also drops what the slave had received and not read.
 QByteArray saveLineState(int masterFd);
 bool restoreLineState(int masterFd, const QByteArray &state);

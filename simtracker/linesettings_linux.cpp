@@ -50,5 +50,11 @@ bool restoreLineState(int masterFd, const QByteArray &state)
     if (state.size() != qsizetype(sizeof t))
         return false;
     std::memcpy(&t, state.constData(), sizeof t);
-    return ::ioctl(masterFd, TCSETS2, &t) == 0;
+    // The slave's input is emptied, as closing a real port does: what the
+    // tracker sent and nobody read is not there for the next program, nor is
+    // it echoed back at the default settings. A master's TCOFLUSH drops what
+    // is still on its way to the slave (the system hands it over a moment
+    // after the write); TCSETSF2 then drops what the slave already holds.
+    ::ioctl(masterFd, TCFLSH, TCOFLUSH);
+    return ::ioctl(masterFd, TCSETSF2, &t) == 0;
 }

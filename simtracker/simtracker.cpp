@@ -1,11 +1,15 @@
 #include "simtracker/simtracker.h"
 
+#include "settings/bytetext.h"
+#include "settings/systemerror.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
-#include <cstring>
+#include <memory>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/epoll.h>
 #include <termios.h>
@@ -48,20 +52,21 @@ QString HeardSettings::describe() const
 QString SimTracker::notHeardBecause(const HeardSettings &s)
 {
     if (s.outputBaud != TrackerBaud)
-        return QStringLiteral("sent at %1 baud; the tracker listens at %2")
+        return QStringLiteral("передано на %1 бод, а трекер слушает на %2")
             .arg(s.outputBaud)
             .arg(TrackerBaud);
     if (s.inputBaud != TrackerBaud) {
         // The tracker would hear it, but its answer could not be heard: it is
         // not answered, which the program sees the same way.
-        return QStringLiteral("the program listens at %1 baud; the tracker answers at %2")
+        return QStringLiteral("программа слушает на %1 бод, а трекер отвечает на %2")
             .arg(s.inputBaud)
             .arg(TrackerBaud);
     }
     if (s.dataBits != 8)
-        return QStringLiteral("sent with %1 data bits; the tracker takes 8").arg(s.dataBits);
+        return QStringLiteral("передано с %1 битами данных, а трекер принимает 8").arg(s.dataBits);
     if (s.parity != 'N')
-        return QStringLiteral("sent with parity %1; the tracker takes none").arg(QLatin1Char(s.parity));
+        return QStringLiteral("передано с чётностью %1, а трекер принимает без неё")
+            .arg(QLatin1Char(s.parity));
     return {};
 }
 
@@ -93,7 +98,7 @@ void SimTracker::failed(QString *error)
 {
     failure_ = errno;
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(failure_));
+        *error = SystemError::describe(failure_);
 }
 
 bool SimTracker::openDevice(const QString &path, QString *error)
@@ -234,6 +239,13 @@ void SimTracker::noOneConnected()
     emit portClosed();
 }
 
+bool SimTracker::nobodyListens() const
+{
+    // A master whose slave nobody has open polls as hung up.
+    pollfd p{fd_, 0, 0};
+    return ownPty_ && ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+}
+
 QByteArray SimTracker::answerFor(const Options &options, const QByteArray &line)
 {
     switch (options.reply) {
@@ -259,19 +271,26 @@ void SimTracker::answer(const QByteArray &line)
         return;
     const int pieces = qBound(1, options_.pieces, int(bytes.size()));
     const qsizetype step = (bytes.size() + pieces - 1) / pieces;
+    // Shared by the pieces of this answer: whether any of them was lost.
+    auto lost = std::make_shared<bool>(false);
     for (int i = 0; i < pieces; ++i) {
         const QByteArray piece = bytes.mid(i * step, step);
         if (piece.isEmpty())
             break;
         const int at = options_.delayMs + i * options_.pauseMs;
-        QTimer::singleShot(at, Qt::PreciseTimer, this, [this, piece, last = i == pieces - 1, bytes] {
+        QTimer::singleShot(at, Qt::PreciseTimer, this, [this, piece, last = i == pieces - 1, bytes, lost] {
             if (fd_ < 0)
                 return;
-            if (::write(fd_, piece.constData(), size_t(piece.size())) != piece.size())
+            if (nobodyListens())
+                *lost = true;  // sent into a line nobody has open: gone, as on a real port
+            else if (::write(fd_, piece.constData(), size_t(piece.size())) != piece.size())
                 return;
-            if (last)
-                emit answered(bytes);
-            if (last && options_.reply == Reply::Flood)
+            if (!last)
+                return;
+            emit answered(bytes);
+            if (*lost)
+                emit answerLost(bytes);
+            if (options_.reply == Reply::Flood)
                 flood();
         });
     }
@@ -282,9 +301,27 @@ void SimTracker::flood()
     if (fd_ < 0)
         return;
     static const QByteArray chunk(4096, '7');
-    const ssize_t n = ::write(fd_, chunk.constData(), size_t(chunk.size()));
+    // Nobody listening: the flood goes nowhere and counts for nothing.
+    const ssize_t n = nobodyListens() ? 0 : ::write(fd_, chunk.constData(), size_t(chunk.size()));
     if (n > 0)
         flooded_ += n;
     // Again as soon as the line takes more, until the device goes.
     QTimer::singleShot(n > 0 ? 0 : 1, this, &SimTracker::flood);
+}
+
+QString SimTracker::shown(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.endsWith("\r\n") ? bytes.size() - 2 : bytes.size();
+    qsizetype hideFrom = -1;
+    int commas = 0;
+    for (qsizetype i = 0; i < end && commas < 7; ++i) {
+        if (bytes.at(i) == ',') {
+            hideFrom = i + 1;
+            ++commas;
+        }
+    }
+    if (hideFrom < 0)
+        return ByteText::escaped(bytes);
+    return ByteText::escaped(QByteArrayView(bytes).first(hideFrom)) + QStringLiteral("***")
+           + ByteText::escaped(QByteArrayView(bytes).sliced(end));
 }

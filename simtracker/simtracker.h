@@ -26,7 +26,11 @@ class QSocketNotifier;
 // no parity whatever is asked, so there only the speed, the stop bits and
 // rawness can be wrong.) The pseudo-terminal is left at the system's
 // defaults, and put back to them whenever the program closes it, so each open
-// starts as on a port another program has used: nothing is handed out.
+// starts as on a port another program has used: nothing is handed out. As on
+// a real port, a close drops what the program had not read, and an answer
+// that comes while nobody has the line open is lost (answerLost): written
+// into the closed line, the system's default echo would bring it back to the
+// tracker as the start of its next line.
 class SimTracker : public QObject
 {
     Q_OBJECT
@@ -59,6 +63,7 @@ public:
     ~SimTracker() override;
 
     // Creates a pseudo-terminal pair; the program's end is devicePath().
+    // The error, when asked for, is the system's in words (Russian), without the path.
     bool openPty(QString *error = nullptr);
     // Serves an existing device, a real port wired to the program's port: its
     // own end is set to 115200 8N1 raw, the tracker's UART, and the program's
@@ -106,6 +111,13 @@ public:
     // Why a tracker at 115200 8N1 would not hear a line sent with these; empty when it would.
     static QString notHeardBecause(const HeardSettings &settings);
 
+    // Bytes as they are printed: escaped (\r, \n, \xHH) with the password
+    // hidden as "***", as the companion hides it. The password is what follows
+    // the seventh comma, counted from the first byte (bytes before the mark
+    // only hide more), up to the line end; a line short of values may still
+    // end in it, so then what follows its last comma. No comma: nothing hidden.
+    static QString shown(const QByteArray &bytes);
+
     // What an answer of the given kind holds for a received line.
     static QByteArray answerFor(const Options &options, const QByteArray &line);
 
@@ -114,7 +126,10 @@ signals:
     void lineReceived(const QByteArray &line);
     // A line that was not heard, and why; no answer follows.
     void lineGarbled(const QByteArray &line, const QString &reason);
+    // The whole answer has been sent (or, when nobody had the line open, would have been).
     void answered(const QByteArray &bytes);
+    // After answered: some of it came when nobody had the pseudo-terminal open, and is lost.
+    void answerLost(const QByteArray &bytes);
     // The other end went away (only seen when serving a device).
     void closed();
     // Nobody has the pseudo-terminal open (the program closed it, or has not
@@ -128,6 +143,8 @@ private:
     void onReadable();
     void readAvailable();
     void noOneConnected();
+    // Nobody has the program's end of our own pseudo-terminal open (a device's far end is out of sight).
+    bool nobodyListens() const;
     void answer(const QByteArray &line);
     void closeFds();
     void flood();

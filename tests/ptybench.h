@@ -5,6 +5,7 @@
 // line (Unix only). Qt Core and the serial layer, no window.
 
 #include "link/comname.h"
+#include "link/portlock.h"
 #include "link/portmap.h"
 #include "simtracker/simtracker.h"
 
@@ -17,8 +18,11 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,4 +173,86 @@ public:
 
     pid_t pid = -1;
     bool running = false;
+};
+
+// The folders of links to devices (by-id, by-path) are the test's own while
+// this lives: tests cannot make links in /dev/serial.
+class LinkDirectories
+{
+public:
+    explicit LinkDirectories(const QStringList &directories) { PortLock::setLinkDirectories(directories); }
+    ~LinkDirectories() { PortLock::setLinkDirectories(before_); }
+    LinkDirectories(const LinkDirectories &) = delete;
+    LinkDirectories &operator=(const LinkDirectories &) = delete;
+
+private:
+    QStringList before_ = PortLock::linkDirectories();
+};
+
+// The calling thread, and the threads it starts meanwhile, without the powers
+// that let root pass over file modes and a sticky directory (CAP_DAC_OVERRIDE,
+// CAP_FOWNER): what a technician's own account may not remove, the test may
+// not either, root or not. Only the effective set is lowered, so the powers
+// come back when this goes. Nothing changes for a user who has no such powers.
+class WithoutOverride
+{
+public:
+    WithoutOverride()
+    {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_FOWNER));
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutOverride()
+    {
+        if (lowered_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutOverride(const WithoutOverride &) = delete;
+    WithoutOverride &operator=(const WithoutOverride &) = delete;
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
+};
+
+// A lock directory whose lock files this program may not remove (with
+// WithoutOverride, root included), holding one a process left: "sticky"
+// makes it as Debian's /run/lock is (mode 1777) with the directory and the
+// file another user's (it needs root to be set up; false otherwise), "read-only"
+// a directory of mode 0555. Modes are put back when it goes, so that it can be removed.
+class UnremovableLocks
+{
+public:
+    static constexpr uid_t Nobody = 65534;
+
+    UnremovableLocks(const QString &path, const QString &kind) : path_(path), kind_(kind) {}
+    ~UnremovableLocks() { ::chmod(QFile::encodeName(path_).constData(), 0755); }
+    UnremovableLocks(const UnremovableLocks &) = delete;
+    UnremovableLocks &operator=(const UnremovableLocks &) = delete;
+
+    // Writes the lock file and takes the rights away; false when they cannot be.
+    bool leave(const QString &name, const QByteArray &content)
+    {
+        const QByteArray dir = QFile::encodeName(path_);
+        const QByteArray file = QFile::encodeName(QDir(path_).filePath(name));
+        if (!QDir().mkpath(path_))
+            return false;
+        QFile lock(QString::fromLocal8Bit(file));
+        if (!lock.open(QIODevice::WriteOnly) || lock.write(content) != content.size())
+            return false;
+        lock.close();
+        if (kind_ == QLatin1String("sticky"))
+            return ::chown(file.constData(), Nobody, Nobody) == 0 && ::chown(dir.constData(), Nobody, Nobody) == 0
+                   && ::chmod(dir.constData(), 01777) == 0;
+        return ::chmod(dir.constData(), 0555) == 0;
+    }
+
+private:
+    QString path_;
+    QString kind_;
 };

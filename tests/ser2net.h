@@ -23,6 +23,51 @@ inline QString freePort()
     return QString::number(probe.serverPort());
 }
 
+// Keys for a TLS ser2net, made by openssl in a directory of the test's own:
+// ca.pem (the CA that signed server.pem, for 127.0.0.1), other.pem (a CA
+// that signed nothing), server.key and server.pem.
+inline bool makeTlsKeys(const QString &dir)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+        qWarning("openssl is not installed");
+        return false;
+    }
+    const auto run = [&](const QStringList &arguments) {
+        QProcess p;
+        p.setWorkingDirectory(dir);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(openssl, arguments);
+        const bool ok =
+            p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!ok)
+            qWarning("openssl %s: %s", qPrintable(arguments.join(QLatin1Char(' '))), p.readAll().constData());
+        return ok;
+    };
+    const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    QFile ext(dir + QStringLiteral("/ext.cnf"));
+    if (!ext.open(QIODevice::WriteOnly))
+        return false;
+    ext.write("subjectAltName=IP:127.0.0.1\n");
+    ext.close();
+    const auto args = [](const char *line) { return QString::fromLatin1(line).split(QLatin1Char(' ')); };
+    return run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
+               + args("-keyout ca.key -out ca.pem -days 2 -subj /CN=Velmora-test-CA"))
+           && run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
+                  + args("-keyout other.key -out other.pem -days 2 -subj /CN=Another-CA"))
+           && run(QStringList{QStringLiteral("req")} + ec
+                  + args("-keyout server.key -out server.csr -subj /CN=127.0.0.1"))
+           && run(args("x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem "
+                       "-days 2 -extfile ext.cnf"));
+}
+
+// The accepter's layers for a TLS ser2net with the keys of makeTlsKeys().
+inline QString tlsLayers(const QString &dir)
+{
+    return QStringLiteral("ssl(key=%1/server.key,cert=%1/server.pem),").arg(dir);
+}
+
 // A ser2net of the test's own: its configuration, PID file and keys in the
 // test's temporary directory, UUCP locking off (its lock files would go to
 // the system's lock directory), listening on 127.0.0.1 alone, stopped by its PID.

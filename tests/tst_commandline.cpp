@@ -16,6 +16,8 @@ private slots:
     void terminal();
     void noDisplay_data();
     void noDisplay();
+    void unknownOption_data();
+    void unknownOption();
 
 private:
     struct Run
@@ -81,8 +83,18 @@ void TestCommandLine::terminal_data()
                                               << "velmora: лишний аргумент «/dev/ttyUSB0»";
     QTest::newRow("Qt's option without its value") << QStringList{"-platform"} << QString() << 2 << QString()
                                                    << "velmora: -platform: не указано значение";
+    // An unknown option is refused whatever else is on the line, as every program of the package does.
     QTest::newRow("--help after an unknown option")
-        << QStringList{"--bogus", "--help"} << QString() << 0 << "Запуск: velmora" << QString();
+        << QStringList{"--bogus", "--help"} << QString() << 2 << QString() << "velmora: неизвестный параметр --bogus";
+    QTest::newRow("--version after an unknown option")
+        << QStringList{"--bogus", "--version"} << QString() << 2 << QString() << "velmora: неизвестный параметр --bogus";
+    QTest::newRow("an unknown option after --version")
+        << QStringList{"--version", "--bogus"} << QString() << 2 << QString() << "velmora: неизвестный параметр --bogus";
+    QTest::newRow("a word after --help")
+        << QStringList{"--help", "COM1"} << QString() << 2 << QString() << "velmora: лишний аргумент «COM1»";
+    QTest::newRow("an unknown option after the launcher's failure")
+        << QStringList{"--startup-failure", "каталог не создан", "--bogus"} << QString() << 2 << QString()
+        << "velmora: неизвестный параметр --bogus";
     QTest::newRow("a platform Qt does not have")
         << QStringList{"-platform", "nothing"} << QString() << 1 << QString()
         << "velmora: окно не открыть — нет платформы Qt «nothing» (её выбирает параметр -platform или "
@@ -157,6 +169,48 @@ void TestCommandLine::noDisplay()
         QStringLiteral("\\b(WAYLAND_DISPLAY|DISPLAY|velmora-provision|Velmora)\\b"));
     words.remove(names);
     QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(r.err));
+}
+
+void TestCommandLine::unknownOption_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QStringList programs{QStringLiteral(VELMORA)};
+#ifdef VELMORA_DEMO
+    programs.append(QStringLiteral(VELMORA_DEMO));
+    // The launcher's option is velmora's alone.
+    QTest::newRow("velmora-demo -h --startup-failure")
+        << QStringLiteral(VELMORA_DEMO) << QStringList{"-h", "--startup-failure", "x"} << "--startup-failure";
+#endif
+#ifdef VELMORA_PROVISION
+    programs.append(QStringLiteral(VELMORA_PROVISION));
+#endif
+#ifdef VELMORA_SIMTRACKER
+    programs.append(QStringLiteral(VELMORA_SIMTRACKER));
+#endif
+    const QList<QStringList> lines{{"--bogus", "--version"}, {"--version", "--bogus"}, {"--bogus", "--help"},
+                                   {"-h", "--bogus"}};
+    for (const QString &program : programs) {
+        for (const QStringList &line : lines)
+            QTest::addRow("%s %s", qPrintable(QFileInfo(program).fileName()), qPrintable(line.join(QLatin1Char(' '))))
+                << program << line << "--bogus";
+    }
+}
+
+// One command-line rule for every program of the package: an unknown option
+// is refused, named, with status 2, whatever else is on the line.
+void TestCommandLine::unknownOption()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    const Run r = run(program, arguments, QString());
+    QCOMPARE(r.exitStatus, QProcess::NormalExit);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QString());
+    const QString name = QFileInfo(program).fileName();
+    QVERIFY2(r.err.startsWith(name + QStringLiteral(": неизвестный параметр ") + named), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

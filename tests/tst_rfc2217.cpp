@@ -64,6 +64,8 @@ private slots:
     void sessionEnds();
     void frozenServerGetsNoLateLine();
     void silentServerSessionClosedBeforeOutcome();
+    void listenedAfterWindowOnlyWhenServerPassedBytes_data();
+    void listenedAfterWindowOnlyWhenServerPassedBytes();
     void sameBytesAsPyserial();
     void acknowledgedAsAskedOrNothingSent_data();
     void acknowledgedAsAskedOrNothingSent();
@@ -266,6 +268,60 @@ void TestRfc2217::silentServerSessionClosedBeforeOutcome()
     QCOMPARE(tracker->lines().size(), 2);
 }
 
+void TestRfc2217::listenedAfterWindowOnlyWhenServerPassedBytes_data()
+{
+    QTest::addColumn<int>("delayMs");  // from the line to the answer's first byte
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("listenedLate");
+    // Nothing in the window: a server that has stopped would look the same,
+    // and may still hold the line; the session ends with the window, and the
+    // tracker's answer finds no one.
+    QTest::newRow("nothing in the window") << 1500 << 1 << 0 << int(SaveOutcome::Kind::NoAnswer) << false;
+    // Bytes came: the server passes them on, and the rest of the IMEI is
+    // listened for after the window as on a local port.
+    QTest::newRow("IMEI cut by the window's end")
+        << 300 << 2 << 1500 << int(SaveOutcome::Kind::WrongLength) << true;
+}
+
+void TestRfc2217::listenedAfterWindowOnlyWhenServerPassedBytes()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, pieces);
+    QFETCH(int, pauseMs);
+    QFETCH(int, kind);
+    QFETCH(bool, listenedLate);
+    QVERIFY(server->start(tracker->ptyPath()));
+    QVERIFY(waitUntilPortClosed(*tracker));
+    SimTracker::Options options;
+    options.delayMs = delayMs;
+    options.pieces = pieces;
+    options.pauseMs = pauseMs;
+    tracker->setOptions(options);
+    QSignalSpy answered(tracker.get(), &SimTracker::answered);
+    QSignalSpy lost(tracker.get(), &SimTracker::answerLost);
+    TrackerSave save;
+    save.setReplyWindowMs(1000);
+    save.setLateListenMs(2000);
+    bool answeredWhenShown = true;
+    connect(&save, &TrackerSave::finished, this, [&] { answeredWhenShown = !answered.isEmpty(); });
+    const SaveOutcome outcome = saveOn(save, server->url());
+    QCOMPARE(int(outcome.kind), kind);
+    QVERIFY(!save.isPortOpen());
+    if (listenedLate) {
+        QCOMPARE(outcome.afterWindowMs, 2000);
+        QCOMPARE(outcome.lateImei, QByteArray("356938035643809"));
+        QVERIFY(outcome.lateMs > 1000);
+        return;
+    }
+    QCOMPARE(outcome.afterWindowMs, 0);
+    QVERIFY(outcome.lateImei.isEmpty());
+    QVERIFY(!answeredWhenShown);
+    QVERIFY(lost.wait(10000));  // ser2net had let the device go
+    QCOMPARE(tracker->lines().size(), 1);
+}
+
 void TestRfc2217::sameBytesAsPyserial()
 {
     // pyserial's rfc2217:// on the same server: the tracker sees the same
@@ -398,39 +454,8 @@ void TestRfc2217::tls()
     QFETCH(bool, configured);
     QTemporaryDir keys;
     QVERIFY(keys.isValid());
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    QVERIFY2(!openssl.isEmpty(), "openssl is not installed");
-    const auto run = [&](const QStringList &arguments) {
-        QProcess p;
-        p.setWorkingDirectory(keys.path());
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(openssl, arguments);
-        const bool ok =
-            p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (!ok)
-            qWarning("openssl %s: %s", qPrintable(arguments.join(' ')), p.readAll().constData());
-        return ok;
-    };
-    const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    QFile ext(keys.filePath(QStringLiteral("ext.cnf")));
-    QVERIFY(ext.open(QIODevice::WriteOnly));
-    ext.write("subjectAltName=IP:127.0.0.1\n");
-    ext.close();
-    QVERIFY(run(
-        QStringList{"req", "-x509"} + ec
-        + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Velmora test CA"}));
-    QVERIFY(run(
-        QStringList{"req", "-x509"} + ec
-        + QStringList{"-keyout", "other.key", "-out", "other.pem", "-days", "2", "-subj", "/CN=Another CA"}));
-    QVERIFY(run(QStringList{"req"} + ec
-                + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"}));
-    QVERIFY(run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                 "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"}));
-
-    QVERIFY(server->start(tracker->ptyPath(), QStringLiteral("ssl(key=%1,cert=%2),")
-                                                  .arg(keys.filePath(QStringLiteral("server.key")),
-                                                       keys.filePath(QStringLiteral("server.pem")))));
+    QVERIFY(makeTlsKeys(keys.path()));
+    QVERIFY(server->start(tracker->ptyPath(), tlsLayers(keys.path())));
     TrackerSave save;
     if (!ca.isEmpty())
         save.setCaFile(keys.filePath(ca));

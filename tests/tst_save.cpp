@@ -29,7 +29,7 @@ private slots:
     void judgement_data();
     void judgement();
     void echoedLineIsNoImei();
-    void answerArrivingWhileMessageIsUp();
+    void portFreeWhileMessageIsUp();
     void selectorTextChoosesPort();
     void typingIntoSelectorClosesPort();
     void choosingFromListDoesNotClosePort();
@@ -41,6 +41,8 @@ private slots:
     void nothingSentWithoutPort();
     void otherProgramsHold_data();
     void otherProgramsHold();
+    void leftoverLockIsNoHold_data();
+    void leftoverLockIsNoHold();
     void spaceTwiceNeverPressesExit_data();
     void spaceTwiceNeverPressesExit();
     void typedPortNameIsNotCompleted();
@@ -251,19 +253,31 @@ void TestSave::echoedLineIsNoImei()
     QCOMPARE(messages->seen.at(0).text, MainWindow::ConnectionMessage);
 }
 
-void TestSave::answerArrivingWhileMessageIsUp()
+// The port is let go when the reply is judged, before the connection message
+// comes up: while it is up, other programs can open the port, no lock file of
+// ours is left, and an answer that comes meanwhile is not taken.
+void TestSave::portFreeWhileMessageIsUp()
 {
-    // The answer comes after the window closed; while the message is up it
-    // still lands in the accumulator, but the judgement was made.
     SimTracker::Options options;
     options.delayMs = 700;
     tracker->setOptions(options);
-    messages->beforeClosing = [this] {
-        QTRY_COMPARE_WITH_TIMEOUT(form->replyBuffer(), QByteArray("356938035643809"), 5000);
+    QSignalSpy answered(tracker, &SimTracker::answered);
+    PortStatus otherOpen(PortStatus::Kind::Refused);
+    QStringList locksLeft{QStringLiteral("not looked at")};
+    messages->beforeClosing = [&] {
+        locksLeft = QDir(bench->lockDir()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        SerialLine other({bench->lockDir()});
+        otherOpen = other.open(tracker->devicePath(), TrackerLineSettings);
+        other.close();
+        QVERIFY(answered.size() == 1 || answered.wait(5000));
     };
     save();
     QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
+    QCOMPARE(otherOpen.kind, PortStatus::Kind::Free);
+    QCOMPARE(locksLeft, QStringList());
+    QCOMPARE(answered.size(), 1);
+    QVERIFY(form->replyBuffer().isEmpty());
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
     QVERIFY(!form->save().isPortOpen());
 }
@@ -427,7 +441,7 @@ void TestSave::nothingSentWithoutPort()
 void TestSave::otherProgramsHold_data()
 {
     QTest::addColumn<QString>("format");  // ascii, binary, qt, flock
-    QTest::addColumn<QString>("name");    // which name the lock file has: base (of the device), qt, link
+    QTest::addColumn<QString>("name");    // which name the lock file has: base (of the device), qt, link, by-id
     QTest::addColumn<bool>("live");
     QTest::addColumn<QString>("program");  // written into a Qt lock
     QTest::addColumn<int>("ageSeconds");
@@ -435,7 +449,9 @@ void TestSave::otherProgramsHold_data()
 
     QTest::newRow("ASCII PID, live") << "ascii" << "base" << true << "" << 0 << "tst_save (PID %1)";
     QTest::newRow("ASCII PID of the link, live") << "ascii" << "link" << true << "" << 0 << "tst_save (PID %1)";
+    QTest::newRow("ASCII PID of a by-id link, live") << "ascii" << "by-id" << true << "" << 0 << "tst_save (PID %1)";
     QTest::newRow("ASCII PID, dead") << "ascii" << "base" << false << "" << 0 << "";
+    QTest::newRow("ASCII PID of a by-id link, dead") << "ascii" << "by-id" << false << "" << 0 << "";
     QTest::newRow("binary PID, live") << "binary" << "base" << true << "" << 0 << "tst_save (PID %1)";
     QTest::newRow("binary PID, dead") << "binary" << "base" << false << "" << 0 << "";
     QTest::newRow("Qt format, live, older than 30 s") << "qt" << "qt" << true << "velmora-provision" << 3600 << "velmora-provision (PID %1)";
@@ -461,6 +477,13 @@ void TestSave::otherProgramsHold()
     QVERIFY(other.pid > 0);
     QCOMPARE(other.running, live);
 
+    // minicom given the device's by-id link names its lock for the link.
+    const QString byId = bench->dir.filePath(QStringLiteral("by-id"));
+    const QString byIdName = QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    QVERIFY(QDir().mkpath(byId));
+    QVERIFY(QFile::link(pty, QDir(byId).filePath(byIdName)));
+    const LinkDirectories links({byId});
+
     QString lockPath;
     QByteArray lock;
     if (format != "flock") {
@@ -469,6 +492,8 @@ void TestSave::otherProgramsHold()
             lockName = pty.mid(5).replace('/', '_');  // below /dev, "/" as "_"
         else if (name == "link")
             lockName = QFileInfo(tracker->devicePath()).fileName();
+        else if (name == "by-id")
+            lockName = byIdName;
         lockPath = QDir(bench->lockDir()).filePath("LCK.." + lockName);
         if (format == "ascii") {
             lock = QByteArray::number(other.pid).rightJustified(10, ' ') + '\n';
@@ -510,6 +535,53 @@ void TestSave::otherProgramsHold()
         QCOMPARE(tracker->lines().size(), 1);
         QVERIFY(!QFile::exists(lockPath));  // the dead program's lock was recovered
     }
+}
+
+void TestSave::leftoverLockIsNoHold_data()
+{
+    QTest::addColumn<QString>("directory");  // sticky (another user's file), read-only
+    QTest::newRow("a killed root run's lock in a sticky folder") << "sticky";
+    QTest::newRow("an ended program's lock in a read-only folder") << "read-only";
+}
+
+// A lock of a process that has ended, which the operator may not remove:
+// the port is listed and Save configures the tracker; beside the IMEI the
+// window says once which file is left and how to remove it.
+void TestSave::leftoverLockIsNoHold()
+{
+    QFETCH(QString, directory);
+    if (directory == "sticky" && ::geteuid() != 0)
+        QSKIP("another user's lock file needs root to be made");
+    OtherProcess ended(OtherProcess::Kind::Dead);
+    QVERIFY(ended.pid > 0);
+    const QString lockName = QStringLiteral("LCK..") + tracker->ptyPath().mid(5).replace('/', '_');
+    const QByteArray lock = QByteArray::number(ended.pid) + "\nvelmora-provision\n"
+                            + QSysInfo::machineHostName().toUtf8() + '\n';
+    const QString locks = bench->dir.filePath(QStringLiteral("run-lock"));
+    const QString lockPath = QDir(locks).filePath(lockName);
+    UnremovableLocks left(locks, directory);
+    if (!left.leave(lockName, lock)) {
+        QVERIFY2(directory == "sticky", "a read-only folder could not be made");
+        QSKIP("the lock file cannot be given to another user here (a user namespace without that user)");
+    }
+    bench->ports.setLockDirectories({locks});
+    const WithoutOverride asTechnician;
+    QVERIFY2(!QFile::remove(lockPath), "the test cannot make a lock file that stays");
+
+    form = std::make_unique<MainWindow>(bench->ports);
+    QCOMPARE(selector()->count(), 1);
+    QCOMPARE(form->probedPorts().at(0).status.kind, PortStatus::Kind::Free);
+    for (int i = 0; i < 2; ++i) {
+        save();
+        QCOMPARE(judged(), Judgement::Imei);
+    }
+    QCOMPARE(tracker->lines().size(), 2);
+    QCOMPARE(messages->seen.size(), 1);  // once, not at every Save
+    const QString text = messages->seen.at(0).text;
+    QVERIFY2(text.contains(QStringLiteral("COM1")) && text.contains(QStringLiteral("sudo rm ") + lockPath)
+                 && !text.contains(QStringLiteral("занят")),
+             qPrintable(text));
+    QCOMPARE(readFile(lockPath), lock);
 }
 
 void TestSave::spaceTwiceNeverPressesExit_data()
@@ -639,16 +711,13 @@ void TestSave::lineTheDeviceDoesNotTake()
     QVERIFY(saveButton()->isEnabled());
 }
 
-// A device that floods while the connection message is up cannot grow the
-// accumulator without bound.
+// A device that floods the reply window cannot grow the accumulator without
+// bound.
 void TestSave::floodIsCapped()
 {
     SimTracker::Options options;
     options.reply = SimTracker::Reply::Flood;
     tracker->setOptions(options);
-    messages->beforeClosing = [this] {
-        QTRY_VERIFY_WITH_TIMEOUT(tracker->flooded() > 4 * TrackerSave::ReplyCap, 30000);
-    };
     save();
     QCOMPARE(judged(), Judgement::Message);
     QVERIFY(tracker->flooded() > 4 * TrackerSave::ReplyCap);

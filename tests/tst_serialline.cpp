@@ -45,11 +45,17 @@ private slots:
     void openPortIsLockedAgainstOthers();
     void lockFiles_data();
     void lockFiles();
+    void lockUnderAnotherName_data();
+    void lockUnderAnotherName();
+    void deadOwnerThatCannotBeRemoved_data();
+    void deadOwnerThatCannotBeRemoved();
     void probeDevice_data();
     void probeDevice();
     void describe_data();
     void describe();
     void noPermissionOutsideDialout();
+    void leftoverNotice_data();
+    void leftoverNotice();
     void noPortReport_data();
     void noPortReport();
     void naturalOrder();
@@ -274,7 +280,7 @@ void TestSerialLine::saveOutcome()
     options.pauseMs = 20;
     tracker->setOptions(options);
 
-    TrackerSave save;
+    TrackerSave save({bench.lockDir()});
     QSignalSpy sent(&save, &TrackerSave::lineSent);
     QSignalSpy finished(&save, &TrackerSave::finished);
     const TrackerSettings values = TrackerSettings::defaults();
@@ -321,7 +327,7 @@ void TestSerialLine::saveOnPortThatFails()
         other = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
         QVERIFY(other->running);
     }
-    TrackerSave save;
+    TrackerSave save({bench.lockDir()});
     QSignalSpy sent(&save, &TrackerSave::lineSent);
     QSignalSpy finished(&save, &TrackerSave::finished);
     save.start(bench.ports, comNumber, TrackerSettings::defaults());
@@ -343,7 +349,7 @@ void TestSerialLine::saveStartedFromItsOutcome()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    TrackerSave save;
+    TrackerSave save({bench.lockDir()});
     QList<SaveOutcome> outcomes;
     connect(&save, &TrackerSave::finished, this, [&](const SaveOutcome &o) {
         outcomes << o;
@@ -438,6 +444,144 @@ void TestSerialLine::lockFiles()
     QCOMPARE(QFile::exists(path), !dead);
     if (!dead)
         QCOMPARE(readFile(path), content);
+}
+
+void TestSerialLine::lockUnderAnotherName_data()
+{
+    QTest::addColumn<QString>("folder");  // where the link whose name the lock has lives: by-id, by-path, bench
+    QTest::addColumn<bool>("sameDevice");  // the link leads to the device opened, not to another
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<QString>("opened");  // what the line is given: pty (the device itself), link (the bench's COM1)
+
+    QTest::newRow("minicom on a by-id link, the device opened") << "by-id" << true << true << "pty";
+    QTest::newRow("minicom on a by-id link, a link opened") << "by-id" << true << true << "link";
+    QTest::newRow("minicom on a by-path link") << "by-path" << true << true << "pty";
+    QTest::newRow("minicom on another link beside the one given") << "bench" << true << true << "link";
+    QTest::newRow("a by-id link of another device") << "by-id" << false << true << "pty";
+    QTest::newRow("an ended program's lock on a by-id link") << "by-id" << true << false << "pty";
+}
+
+// Another program holds the device through a link, its lock file named for
+// the link as minicom names it (LCK.. and the link's own name, its ASCII PID):
+// every name the device has is looked at, whatever the line is given.
+void TestSerialLine::lockUnderAnotherName()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, sameDevice);
+    QFETCH(bool, live);
+    QFETCH(QString, opened);
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    SimTracker *other = bench.add(2);
+    QVERIFY(tracker && other);
+    const QString byId = bench.dir.filePath(QStringLiteral("by-id"));
+    const QString byPath = bench.dir.filePath(QStringLiteral("by-path"));
+    QVERIFY(QDir().mkpath(byId) && QDir().mkpath(byPath));
+    const LinkDirectories links({byId, byPath});
+
+    const QString linkName = folder == "bench" ? QStringLiteral("tracker")
+                             : folder == "by-id" ? QStringLiteral("usb-Quorvel_Tracker_A50285BI-if00-port0")
+                                                 : QStringLiteral("pci-0000:00:14.0-usb-0:2:1.0-port0");
+    const QString linkDir = folder == "bench" ? bench.dir.path() : folder == "by-id" ? byId : byPath;
+    QVERIFY(QFile::link((sameDevice ? tracker : other)->ptyPath(), QDir(linkDir).filePath(linkName)));
+    OtherProcess minicom(live ? OtherProcess::Kind::Live : OtherProcess::Kind::Dead);
+    QVERIFY(minicom.pid > 0);
+    const QString lockPath = QDir(bench.lockDir()).filePath(QStringLiteral("LCK..") + linkName);
+    const QByteArray lock = QByteArray::number(minicom.pid).rightJustified(10, ' ') + '\n';
+    writeFile(lockPath, lock);
+
+    SerialLine line({bench.lockDir()});
+    const PortStatus status =
+        line.open(opened == "pty" ? tracker->ptyPath() : tracker->devicePath(), TrackerLineSettings);
+    if (sameDevice && live) {
+        QCOMPARE(status.kind, PortStatus::Kind::InUse);
+        QCOMPARE(status.holder, QStringLiteral("tst_serialline (PID %1)").arg(minicom.pid));
+        QVERIFY(!line.isOpen());
+        QCOMPARE(readFile(lockPath), lock);  // present and unchanged
+    } else {
+        QCOMPARE(status.kind, PortStatus::Kind::Free);
+        QVERIFY(line.isOpen());
+        QCOMPARE(QFile::exists(lockPath), live);  // another device's stays; an ended program's is recovered
+    }
+}
+
+void TestSerialLine::deadOwnerThatCannotBeRemoved_data()
+{
+    QTest::addColumn<QString>("directory");  // sticky (another user's file), read-only
+    QTest::addColumn<QString>("name");       // own: the name this program gives its lock; link: a by-id link's
+    QTest::addColumn<bool>("live");
+    QTest::newRow("a killed root run's lock in a sticky folder") << "sticky" << "own" << false;
+    QTest::newRow("minicom's lock of a link in a sticky folder") << "sticky" << "link" << false;
+    QTest::newRow("an ended program's lock in a read-only folder") << "read-only" << "own" << false;
+    QTest::newRow("a live owner in a sticky folder") << "sticky" << "own" << true;
+    QTest::newRow("a live owner in a read-only folder") << "read-only" << "own" << true;
+}
+
+// A lock of a process that has ended, which this user may not remove, holds
+// nothing: the port opens (the flock and the exclusive mode guard it), is not
+// called busy, and the leftover is named so that it can be removed by hand.
+// A live owner is still respected. Root is made to meet the same refusal.
+void TestSerialLine::deadOwnerThatCannotBeRemoved()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, name);
+    QFETCH(bool, live);
+    if (directory == "sticky" && ::geteuid() != 0)
+        QSKIP("another user's lock file needs root to be made");
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    const QString byId = bench.dir.filePath(QStringLiteral("by-id"));
+    QVERIFY(QDir().mkpath(byId));
+    const QString link = QStringLiteral("usb-Quorvel_Tracker_A50285BI-if00-port0");
+    QVERIFY(QFile::link(tracker->ptyPath(), QDir(byId).filePath(link)));
+    const LinkDirectories links({byId});
+
+    OtherProcess owner(live ? OtherProcess::Kind::Live : OtherProcess::Kind::Dead);
+    QVERIFY(owner.pid > 0);
+    const QString lockName = name == "own" ? QStringLiteral("LCK..") + tracker->ptyPath().mid(5).replace('/', '_')
+                                           : QStringLiteral("LCK..") + link;
+    const QByteArray lock = name == "own" ? QByteArray::number(owner.pid) + "\nvelmora-provision\n"
+                                                + QSysInfo::machineHostName().toUtf8() + '\n'
+                                          : QByteArray::number(owner.pid).rightJustified(10, ' ') + '\n';
+    const QString locks = bench.dir.filePath(QStringLiteral("run-lock"));
+    const QString lockPath = QDir(locks).filePath(lockName);
+    UnremovableLocks left(locks, directory);
+    if (!left.leave(lockName, lock)) {
+        QVERIFY2(directory == "sticky", "a read-only folder could not be made");
+        QSKIP("the lock file cannot be given to another user here (a user namespace without that user)");
+    }
+    const WithoutOverride asTechnician;
+    QVERIFY2(!QFile::remove(lockPath), "the test cannot make a lock file that stays");
+
+    // Probed (the window's list, --list) and opened (Save) alike.
+    const PortStatus probed = ::probeDevice(tracker->ptyPath(), {locks});
+    SerialLine line({locks});
+    const PortStatus status = line.open(tracker->ptyPath(), TrackerLineSettings);
+    QCOMPARE(readFile(lockPath), lock);
+    if (live) {
+        QCOMPARE(probed.kind, PortStatus::Kind::InUse);
+        QCOMPARE(status.kind, PortStatus::Kind::InUse);
+        QVERIFY(!line.isOpen());
+        return;
+    }
+    QCOMPARE(probed.kind, PortStatus::Kind::Free);
+    QCOMPARE(status.kind, PortStatus::Kind::Free);
+    QVERIFY(line.isOpen());
+    const QList<PortLock::Leftover> leftover{{lockPath, owner.pid}};
+    QCOMPARE(probed.leftovers, leftover);
+    QCOMPARE(status.leftovers, leftover);
+    const QString notice = status.notice();
+    QVERIFY2(notice.contains(QStringLiteral("sudo rm ") + lockPath), qPrintable(notice));
+    QVERIFY2(notice.contains(QString::number(owner.pid)), qPrintable(notice));
+    QVERIFY2(!notice.contains(QStringLiteral("занят")), qPrintable(notice));
+    QCOMPARE(status.describe(), tracker->ptyPath() + QStringLiteral(": свободен"));
+
+    // Still guarded while open: a program that locks the device is refused.
+    SerialLine second({bench.lockDir()});
+    QCOMPARE(second.open(tracker->ptyPath(), TrackerLineSettings).kind, PortStatus::Kind::InUse);
+    line.close();
+    QCOMPARE(readFile(lockPath), lock);
 }
 
 void TestSerialLine::probeDevice_data()
@@ -544,6 +688,35 @@ void TestSerialLine::noPermissionOutsideDialout()
                             .arg(device, info.owner(), info.group())),
         qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("adduser")), qPrintable(text));
+}
+
+void TestSerialLine::leftoverNotice_data()
+{
+    QTest::addColumn<QList<PortLock::Leftover>>("leftovers");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << QList<PortLock::Leftover>{} << QString();
+    QTest::newRow("one") << QList<PortLock::Leftover>{{"/run/lock/LCK..ttyS0", 4242}}
+                         << "файл блокировки /run/lock/LCK..ttyS0 (PID 4242) остался от программы, которая уже "
+                            "завершилась, и порт не занимает; удалить его не хватает прав, удалите его командой: "
+                            "sudo rm /run/lock/LCK..ttyS0";
+    // The command is one to copy: a name the shell would split or expand is quoted.
+    QTest::newRow("two, one that needs quoting")
+        << QList<PortLock::Leftover>{{"/run/lock/LCK..ttyS0", 7}, {"/tmp/LCK..my tracker's", 8}}
+        << "файлы блокировки /run/lock/LCK..ttyS0 (PID 7), /tmp/LCK..my tracker's (PID 8) остались от программ, "
+           "которые уже завершились, и порт не занимают; удалить их не хватает прав, удалите их командой: "
+           "sudo rm /run/lock/LCK..ttyS0 '/tmp/LCK..my tracker'\\''s'";
+}
+
+// What is said of lock files left by ended processes: the file, the PID, and
+// the command that removes them; never that the port is held.
+void TestSerialLine::leftoverNotice()
+{
+    QFETCH(QList<PortLock::Leftover>, leftovers);
+    QFETCH(QString, text);
+    PortStatus status(PortStatus::Kind::Free, QStringLiteral("/dev/ttyS0"));
+    status.leftovers = leftovers;
+    QCOMPARE(status.notice(), text);
+    QCOMPARE(status.describe(), QStringLiteral("/dev/ttyS0: свободен"));
 }
 
 void TestSerialLine::noPortReport_data()

@@ -20,7 +20,7 @@ _velmora_provision()
         mapfile -t COMPREPLY < <(compgen -W 'csv excel' -- "$cur")
         return
         ;;
-    --settle | --attempts) return ;;
+    --settle | --attempts | --reply-window) return ;;
     esac
 
     # --name=value: bash splits it at "=" (COMP_WORDBREAKS), unless told not to.
@@ -50,7 +50,7 @@ _velmora_provision()
     case $cur in
     -*)
         mapfile -t COMPREPLY < <(compgen -W '--settings --defaults --log --log-format --dry-run --watch
-            --new-devices --settle --attempts --cacert --list --help --version' -- "$cur")
+            --new-devices --settle --attempts --reply-window --cacert --list --help --version' -- "$cur")
         return
         ;;
     esac

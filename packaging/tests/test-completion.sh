@@ -41,7 +41,8 @@ expect "velmora-provision --l" "--list
 --log
 --log-format"
 expect "velmora-provision --" "$(printf '%s\n' --attempts --cacert --defaults --dry-run --help --list --log --log-format \
-    --new-devices --settings --settle --version --watch | sort)"
+    --new-devices --reply-window --settings --settle --version --watch | sort)"
+expect "velmora-provision --r" "--reply-window"
 expect "velmora-provision --log fleet.csv --log-format " "csv
 excel"
 expect "velmora-provision --log-format=e" "--log-format=excel"
@@ -51,6 +52,7 @@ expect "velmora-provision --new-devices = $d/se" "$d/serial"
 expect "velmora-provision --log-format = " "csv
 excel"
 expect "velmora-provision --watch --settle " ""
+expect "velmora-provision --reply-window " ""
 expect "velmora-provision --settings fl" "fleet.csv
 fleet.ini"
 expect "velmora-provision --log fleet.c" "fleet.csv"

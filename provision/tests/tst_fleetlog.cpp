@@ -1,11 +1,13 @@
 #include "fleetlog.h"
 #include "settings/bytetext.h"
+#include "settings/codepage.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,9 +29,13 @@ private slots:
     void quoting();
     void passwordHidden_data();
     void passwordHidden();
-    void valuesKeptByteForByte();
+    void valuesAsText();
     void appendsToWhatIsThere_data();
     void appendsToWhatIsThere();
+    void refusesWhatIsNoLog_data();
+    void refusesWhatIsNoLog();
+    void refusesTheSettingsFile_data();
+    void refusesTheSettingsFile();
     void refusesWhatIsNoFile_data();
     void refusesWhatIsNoFile();
     void writeCutShortLeavesNoHalfRow();
@@ -114,16 +120,30 @@ void TestFleetLog::passwordHidden()
     QVERIFY(!FleetLog::line(fields).contains("s3cr"));
 }
 
-void TestFleetLog::valuesKeptByteForByte()
+// The log is UTF-8 text throughout: a value's bytes in an 8-bit code page (a
+// CP1251 settings file, as the settings reader keeps them) are written as the
+// characters they stand for where the system has that code page, and as
+// visible escapes where it has none; never as the raw bytes.
+void TestFleetLog::valuesAsText()
 {
-    // A login in an 8-bit code page (CP1251 "логин") as the settings reader keeps it.
-    const QByteArray cp1251("\xeb\xee\xe3\xe8\xed");
-    FleetLog::Row r = row();
+    const QByteArray cp1251("\xeb\xee\xe3\xe8\xed");  // "логин"
+    FleetLog::Row r = row(QByteArray("35693803564380\xff"));
     r.values.login = ByteText::decode(cp1251);
     r.values.apn = QStringLiteral("точка");
+    r.values.serverAddress = ByteText::decode("точка\xff");
     const QList<QByteArray> fields = FleetLog::fields(r);
-    QCOMPARE(fields.at(11), cp1251);
     QCOMPARE(fields.at(8), QByteArray("\xd1\x82\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0"));
+    const std::optional<QString> inCodePage = CodePage::decode(cp1251);
+    QCOMPARE(fields.at(11), inCodePage ? inCodePage->toUtf8() : QByteArray("\\xEB\\xEE\\xE3\\xE8\\xED"));
+    if (!CodePage::available()) {
+        QCOMPARE(fields.at(9), QByteArray("точка\\xFF"));
+        QCOMPARE(fields.at(3), QByteArray("35693803564380\\xFF"));
+    }
+    for (const QByteArray &field : fields) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(field);
+        QVERIFY2(!utf8.hasError(), field.constData());
+    }
 }
 
 void TestFleetLog::appendsToWhatIsThere_data()
@@ -134,9 +154,12 @@ void TestFleetLog::appendsToWhatIsThere_data()
     QTest::newRow("new file: header") << false << QByteArray() << Header + DefaultRow;
     QTest::newRow("empty file: header") << true << QByteArray() << Header + DefaultRow;
     QTest::newRow("rows there: appended, no header") << true << Header + DefaultRow << Header + DefaultRow + DefaultRow;
-    QTest::newRow("some other file: kept whole") << true << QByteArray("notes\r\n") << QByteArray("notes\r\n") + DefaultRow;
     QTest::newRow("last line left open: a line of its own")
-        << true << QByteArray("notes") << QByteArray("notes\r\n") + DefaultRow;
+        << true << Header + DefaultRow.chopped(2) << Header + DefaultRow + DefaultRow;
+    QTest::newRow("a header alone, its line left open") << true << Header.chopped(2) << Header + DefaultRow;
+    // A spreadsheet's "CSV UTF-8" of an emptied log: the mark is the file's, the rows go after it.
+    QTest::newRow("only a mark: the header after it")
+        << true << QByteArray(FleetLog::ByteOrderMark) << QByteArray(FleetLog::ByteOrderMark) + Header + DefaultRow;
 }
 
 void TestFleetLog::appendsToWhatIsThere()
@@ -158,6 +181,87 @@ void TestFleetLog::appendsToWhatIsThere()
     QVERIFY(again.open(path, &error));
     QVERIFY(again.append(row(), &error));
     QCOMPARE(read(path), after + DefaultRow);
+}
+
+void TestFleetLog::refusesWhatIsNoLog_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("said");  // what the error says was found
+    QTest::newRow("notes") << QByteArray("notes\r\n") << QStringList{"«notes»"};
+    QTest::newRow("notes after a mark") << QByteArray("\xEF\xBB\xBFnotes\r\n") << QStringList{"«notes»"};
+    QTest::newRow("notes on a line left open") << QByteArray("notes") << QStringList{"«notes»"};
+    // The password in it is not shown: the first values only.
+    QTest::newRow("a settings file") << QByteArray("1,2,3,apn,10.0.0.9,9000,login,secret\r\n")
+                                     << QStringList{"«1,2,3,apn…»", "похоже на файл настроек"};
+    QTest::newRow("other columns") << QByteArray("time,port,device,imei,result\r\n" + DefaultRow)
+                                   << QStringList{"«time,port,device,imei…»"};
+    QTest::newRow("a header cut short") << QByteArray("Время,Порт,Устройство\r\n") << QStringList{"«Время,Порт,Устройство»"};
+    QTest::newRow("an empty first line") << QByteArray("\r\n") + Header << QStringList{"первая строка пустая"};
+    QTest::newRow("8-bit bytes") << QByteArray("\xe0\xef\xed\r\n") << QStringList{"«\\xE0\\xEF\\xED»"};
+}
+
+// A file that has something in it and does not start with the log's own
+// header is no log: nothing is appended to it, and the error says what its
+// first line is.
+void TestFleetLog::refusesWhatIsNoLog()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    write(path, content);
+    const QString checked = FleetLog::check(path);
+    for (const QString &words : said)
+        QVERIFY2(checked.contains(words), qPrintable(checked));
+    QVERIFY2(!checked.contains(QLatin1String("secret")), qPrintable(checked));
+    FleetLog log;
+    QString error;
+    QVERIFY(!log.open(path, &error));
+    QCOMPARE(error, checked);
+    QVERIFY(!log.isOpen());
+    QCOMPARE(read(path), content);
+}
+
+void TestFleetLog::refusesTheSettingsFile_data()
+{
+    QTest::addColumn<QString>("log");  // the log's name for the settings file "Quorvel.ini"
+    QTest::addColumn<QByteArray>("settings");
+    const QByteArray line = "1,2,3,apn,10.0.0.9,9000,login,secret\r\n";
+    QTest::newRow("its own name") << "Quorvel.ini" << line;
+    QTest::newRow("through ./") << "./Quorvel.ini" << line;
+    QTest::newRow("through a folder and ..") << "sub/../Quorvel.ini" << line;
+    QTest::newRow("a symbolic link to it") << "symlink:settings.lnk" << line;
+    QTest::newRow("a hard link to it") << "hardlink:fleet.csv" << line;
+    // An empty file has no first line to give it away: only what it is.
+    QTest::newRow("empty, by its own name") << "Quorvel.ini" << QByteArray();
+}
+
+// The settings file in use is never the log, whatever name leads to it.
+void TestFleetLog::refusesTheSettingsFile()
+{
+    QFETCH(QString, log);
+    QFETCH(QByteArray, settings);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString file = dir.filePath(QStringLiteral("Quorvel.ini"));
+    write(file, settings);
+    const QString name = log.section(QLatin1Char(':'), -1);
+    const QByteArray at = QFile::encodeName(dir.filePath(name));
+    if (log.startsWith(QLatin1String("symlink:")))
+        QCOMPARE(::symlink("Quorvel.ini", at.constData()), 0);
+    else if (log.startsWith(QLatin1String("hardlink:")))
+        QCOMPARE(::link(QFile::encodeName(file).constData(), at.constData()), 0);
+    const QString checked = FleetLog::check(dir.filePath(name), file);
+    QVERIFY2(checked.contains(QStringLiteral("файл настроек")), qPrintable(checked));
+    QVERIFY2(!checked.contains(QLatin1String("secret")), qPrintable(checked));
+    QCOMPARE(read(file), settings);
+    // Another file of that content is refused for its first line, not for being the settings.
+    const QString other = dir.filePath(QStringLiteral("other.csv"));
+    if (!settings.isEmpty()) {
+        write(other, settings);
+        QVERIFY(!FleetLog::check(other, file).isEmpty());
+    }
+    QCOMPARE(FleetLog::check(dir.filePath(QStringLiteral("new.csv")), file), QString());
 }
 
 void TestFleetLog::refusesWhatIsNoFile_data()
@@ -316,6 +420,11 @@ void TestFleetLog::dialectKeptOnAppend_data()
         << mark + excelOf(Header + DefaultRow) << false << mark + excelOf(Header + DefaultRow + DefaultRow);
     QTest::newRow("saved again by a spreadsheet without the mark: semicolons kept")
         << excelOf(Header + DefaultRow) << false << excelOf(Header + DefaultRow + DefaultRow);
+    // Notepad and a spreadsheet's "CSV UTF-8" save a mark before commas: the header tells, not the mark.
+    QTest::newRow("commas after a mark, excel asked: commas kept")
+        << mark + Header + DefaultRow << true << mark + Header + DefaultRow + DefaultRow;
+    QTest::newRow("commas after a mark, csv asked: commas kept")
+        << mark + Header + DefaultRow << false << mark + Header + DefaultRow + DefaultRow;
 }
 
 void TestFleetLog::dialectKeptOnAppend()

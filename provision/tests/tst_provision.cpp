@@ -9,15 +9,20 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <termios.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +56,14 @@ private slots:
     void stopSignal();
     void outputReaderGone_data();
     void outputReaderGone();
+    void hangUp_data();
+    void hangUp();
+    void hangUpUnderNohup();
+    void stopDuringRetryPause();
+    void logThatIsNoLog_data();
+    void logThatIsNoLog();
+    void logOfACodePageFile_data();
+    void logOfACodePageFile();
     void severalPorts_data();
     void severalPorts();
     void sameDeviceTwice_data();
@@ -77,6 +90,12 @@ private slots:
     void version();
     void dryRun_data();
     void dryRun();
+    void dryRunRefusesAsTheRunDoes_data();
+    void dryRunRefusesAsTheRunDoes();
+    void missingPath_data();
+    void missingPath();
+    void slowTracker_data();
+    void slowTracker();
     void excelLogKeptAcrossRuns();
 
 private:
@@ -582,6 +601,18 @@ void TestProvision::messagesInRussian_data()
         << QStringList{"--log", "fleet.csv", "--log-format", "ods", port} << "ods";
     QTest::newRow("log format without a log") << QStringList{"--log-format", "excel", port} << "--log-format";
     QTest::newRow("dry run with --list") << QStringList{"--list", "--dry-run"} << "--list";
+    // Options that would do nothing in the mode asked for.
+    QTest::newRow("attempts with --list") << QStringList{"--list", "--attempts", "5"} << "--attempts";
+    QTest::newRow("log format with --list") << QStringList{"--list", "--log-format", "excel"} << "--log-format";
+    QTest::newRow("reply window with --list") << QStringList{"--list", "--reply-window", "800"} << "--reply-window";
+    QTest::newRow("watch with --dry-run") << QStringList{"--dry-run", "--watch", port} << "--watch";
+    QTest::newRow("new devices with --dry-run") << QStringList{"--dry-run", "--new-devices"} << "--new-devices";
+    QTest::newRow("attempts with --dry-run") << QStringList{"--dry-run", "--attempts", "2", port} << "--attempts";
+    QTest::newRow("reply window with --dry-run")
+        << QStringList{"--dry-run", "--reply-window=800", port} << "--reply-window";
+    QTest::newRow("reply window shorter than the window's") << QStringList{"--reply-window", "499", port} << "--reply-window";
+    QTest::newRow("reply window too long") << QStringList{"--reply-window", "10001", port} << "--reply-window";
+    QTest::newRow("reply window not a number") << QStringList{"--reply-window", "8OO", port} << "--reply-window";
 }
 
 // What the technician reads is Russian throughout: no English of Qt's or of
@@ -607,7 +638,7 @@ void TestProvision::messagesInRussian()
     allowed << dir->path() << QStringLiteral("velmora-provision") << QStringLiteral("Quorvel.ini");
     for (const char *option :
          {"--help", "--version", "--list", "--settings", "--log-format", "--log", "--watch", "--defaults",
-          "--settle", "--attempts", "--new-devices", "--dry-run", "csv", "excel"})
+          "--settle", "--attempts", "--new-devices", "--dry-run", "--reply-window", "csv", "excel"})
         allowed << QLatin1String(option);
     // Longest first, so that a path goes before a part of it.
     std::sort(allowed.begin(), allowed.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
@@ -673,6 +704,8 @@ void TestProvision::stopSignal_data()
     QTest::newRow("SIGINT while waiting") << int(SIGINT) << false;
     QTest::newRow("SIGTERM with a tracker in hand") << int(SIGTERM) << true;
     QTest::newRow("SIGINT with a tracker in hand") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP while waiting") << int(SIGHUP) << false;
+    QTest::newRow("SIGHUP with a tracker in hand") << int(SIGHUP) << true;
 }
 
 void TestProvision::stopSignal()
@@ -764,6 +797,248 @@ void TestProvision::outputReaderGone()
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).at(4), result);
+}
+
+void TestProvision::hangUp_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("SIGHUP, the output read") << "signal";
+    QTest::newRow("SIGHUP, the output into closed pipes") << "pipes";
+    // The terminal goes: the system hangs it up (SIGHUP), and writes to it fail (EIO).
+    QTest::newRow("the controlling terminal closed") << "terminal";
+}
+
+// Closing the terminal ends a batch as SIGTERM does: every tracker that was
+// sent the line is judged and has its row, and the program ends by itself,
+// whether or not anything can still read what it says.
+void TestProvision::hangUp()
+{
+    QFETCH(QString, how);
+    QStringList ports;
+    QList<SimTracker *> batch;
+    for (int i = 0; i < 3; ++i) {
+        SimTracker::Options options;
+        options.imei = QByteArray("35693803564381") + char('0' + i);
+        options.delayMs = 400;  // the answers come after the hangup
+        const QString name = QStringLiteral("tracker%1").arg(i);
+        SimTracker *t = plug(options, name);
+        QVERIFY(t);
+        batch << t;
+        ports << path(name);
+    }
+    writeSettings();
+
+    QProcess p;
+    int terminal = -1;  // the terminal's own end, held by the test as a terminal window holds it
+    if (how == QLatin1String("terminal")) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(terminal >= 0);
+        QCOMPARE(::grantpt(terminal), 0);
+        QCOMPARE(::unlockpt(terminal), 0);
+        const QByteArray side = ::ptsname(terminal);
+        // A session of its own with the pseudo-terminal as its controlling terminal, as a shell's child has.
+        p.setChildProcessModifier([side] {
+            if (::setsid() < 0)
+                ::_exit(97);
+            const int fd = ::open(side.constData(), O_RDWR);
+            if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0 || ::dup2(fd, STDOUT_FILENO) < 0
+                || ::dup2(fd, STDERR_FILENO) < 0)
+                ::_exit(98);
+        });
+    } else if (how == QLatin1String("pipes")) {
+        p.setChildProcessModifier([] {
+            int ends[2];
+            if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 || ::dup2(ends[1], STDERR_FILENO) < 0)
+                ::_exit(99);
+            ::close(ends[0]);  // nobody reads what is written there
+            ::close(ends[1]);
+        });
+    }
+    QSignalSpy finished(&p, &QProcess::finished);
+    start(p, QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv")} + ports);
+    for (SimTracker *t : std::as_const(batch))
+        QTRY_COMPARE_WITH_TIMEOUT(t->lines().size(), 1, 10000);
+    if (terminal >= 0)
+        ::close(terminal);
+    else
+        ::kill(pid_t(p.processId()), SIGHUP);
+
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 4);
+    QSet<QByteArray> imeis;
+    for (int i = 1; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).size(), 13);
+        QCOMPARE(rows.at(i).at(4), QByteArray("ok"));
+        imeis.insert(rows.at(i).at(3));
+    }
+    QCOMPARE(imeis, (QSet<QByteArray>{"356938035643810", "356938035643811", "356938035643812"}));
+    for (SimTracker *t : std::as_const(batch))
+        QCOMPARE(t->lines().size(), 1);
+    if (how == QLatin1String("signal")) {
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(err.contains("Итого: настроено 3, не настроено 0."), err.constData());
+        QCOMPARE(p.readAllStandardOutput().count('\n'), 3);
+    }
+}
+
+// Under nohup (SIGHUP ignored from the start) a watch outlives its terminal, as asked.
+void TestProvision::hangUpUnderNohup()
+{
+    QProcess p;
+    p.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    QByteArray out, err;
+    startWatch(p, out, err);
+    if (QTest::currentTestFailed())
+        return;
+    ::kill(pid_t(p.processId()), SIGHUP);
+    QVERIFY(plug({}));
+    QTRY_COMPARE_WITH_TIMEOUT(out, QByteArray("356938035643809\n"), 10000);
+    QCOMPARE(stopRun(p, err), 0);
+}
+
+// A stop asked while an unanswered tracker waits to be sent the line again
+// (its reply window, then the pause in which a late answer is listened for)
+// sends nothing more: the attempt made is its record.
+void TestProvision::stopDuringRetryPause()
+{
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply::Silence;
+    SimTracker *tracker = plug(options);
+    QVERIFY(tracker);
+    QSignalSpy heard(tracker, &SimTracker::lineReceived);
+    QProcess p;
+    QByteArray out, err;
+    startWith(p, out, err,
+              {QStringLiteral("--watch"), QStringLiteral("--attempts"), QStringLiteral("3"), QStringLiteral("--settle"),
+               QStringLiteral("0"), QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    if (QTest::currentTestFailed())
+        return;
+    // Between the first line and the second (the first may have come while the run started).
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 10000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QSignalSpy finished(&p, &QProcess::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(linesSent(tracker).size(), 1);
+    QVERIFY2(err.contains("Итого: настроено 0, не настроено 1."), err.constData());
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).at(4), QByteArray("no-answer"));
+}
+
+void TestProvision::logThatIsNoLog_data()
+{
+    QTest::addColumn<QString>("setup");  // what stands at a name before the run
+    QTest::addColumn<QStringList>("arguments");  // %1: the test's directory
+    QTest::addColumn<QString>("found");  // what standard error says stands there
+    const QString port = QStringLiteral("tracker");
+    const QString settings = QStringLiteral("файл настроек");
+    // A slip of the finger: --log for --settings.
+    QTest::newRow("--log Quorvel.ini") << "" << QStringList{"--log", "Quorvel.ini", port} << settings;
+    QTest::newRow("--log ./Quorvel.ini") << "" << QStringList{"--log", "./Quorvel.ini", port} << settings;
+    QTest::newRow("the log by its absolute name")
+        << "" << QStringList{"--settings", "Quorvel.ini", "--log", "%1/Quorvel.ini", port} << settings;
+    QTest::newRow("the log named as --settings names it")
+        << "batch:batch7.ini" << QStringList{"--settings", "batch7.ini", "--log", "batch7.ini", port} << settings;
+    QTest::newRow("a link to the settings file")
+        << "symlink:fleet.csv" << QStringList{"--log", "fleet.csv", port} << settings;
+    QTest::newRow("a hard link to the settings file")
+        << "hardlink:fleet.csv" << QStringList{"--log", "fleet.csv", port} << settings;
+    // Not the file in use, and no log either.
+    QTest::newRow("another settings file")
+        << "batch:batch7.ini" << QStringList{"--log", "batch7.ini", port} << "«1,2,3,apn…»";
+    QTest::newRow("notes") << "notes:fleet.csv" << QStringList{"--log", "fleet.csv", port} << "«notes»";
+}
+
+// The log is a log: the settings file in use, or a file that is something
+// else, is refused before any line is sent, and said what it is.
+void TestProvision::logThatIsNoLog()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, found);
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    writeSettings();
+    const QString settingsFile = path(QStringLiteral("Quorvel.ini"));
+    const QString name = setup.section(QLatin1Char(':'), 1);
+    const QByteArray at = QFile::encodeName(path(name));
+    if (setup.startsWith(QLatin1String("symlink:")))
+        QCOMPARE(::symlink("Quorvel.ini", at.constData()), 0);
+    else if (setup.startsWith(QLatin1String("hardlink:")))
+        QCOMPARE(::link(QFile::encodeName(settingsFile).constData(), at.constData()), 0);
+    else if (setup.startsWith(QLatin1String("batch:")))
+        writeFile(name, "1,2,3,apn,10.0.0.9,9000,login,secret\r\n");
+    else if (setup.startsWith(QLatin1String("notes:")))
+        writeFile(name, "notes\r\n");
+    const QByteArray before = name.isEmpty() ? QByteArray() : [&] { QFile f(path(name)); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    for (QString &argument : arguments)
+        argument.replace(QLatin1String("%1"), dir->path());
+
+    const Run r = run(arguments);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(QString::fromUtf8(r.err).contains(found), r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("ничего не отправлено")), r.err.constData());
+    QVERIFY2(!r.err.contains("secret"), r.err.constData());
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+    QFile kept(settingsFile);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("1,2,3,apn,10.0.0.9,9000,login,secret\r\n"));
+    if (!name.isEmpty()) {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TestProvision::logOfACodePageFile_data()
+{
+    QTest::addColumn<QStringList>("format");
+    QTest::addColumn<QString>("delimiter");
+    QTest::newRow("csv") << QStringList{} << ",";
+    QTest::newRow("excel") << QStringList{"--log-format", "excel"} << ";";
+}
+
+// A settings file in the 8-bit code page, as Windows keeps it: the tracker
+// gets its bytes as they are, and the log stays UTF-8 text that a CSV reader
+// takes (no code page on this system: the bytes shown as escapes).
+void TestProvision::logOfACodePageFile()
+{
+    QFETCH(QStringList, format);
+    QFETCH(QString, delimiter);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    // «апн» and «логин» in CP1251.
+    const QByteArray content = "1,2,3,\xe0\xef\xed,10.0.0.9,9000,\xeb\xee\xe3\xe8\xed,secret\r\n";
+    writeFile(QStringLiteral("Quorvel.ini"), content);
+    const Run r = run(format + QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(tracker->lines(), QList<QByteArray>{"!" + content});
+
+    // Strict UTF-8: a byte that is not stops the reader.
+    const QString script =
+        QStringLiteral("import csv, json, sys\n"
+                       "with open(sys.argv[1], encoding='utf-8-sig', errors='strict', newline='') as f:\n"
+                       "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n");
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), script, path(QStringLiteral("fleet.csv")), delimiter});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 2);
+    const QJsonArray row = rows.at(1).toArray();
+    QCOMPARE(row.size(), 13);
+    QCOMPARE(row.at(4).toString(), QStringLiteral("ok"));
+    QCOMPARE(row.at(8).toString(), QStringLiteral("\\xE0\\xEF\\xED"));
+    QCOMPARE(row.at(11).toString(), QStringLiteral("\\xEB\\xEE\\xE3\\xE8\\xED"));
 }
 
 void TestProvision::severalPorts_data()
@@ -1358,6 +1633,15 @@ void TestProvision::dryRun_data()
         << QByteArray("1,2,3,apn,10.0.0.9,9000,login,\r\n") << QStringList{"--dry-run", port}
         << QByteArray("!1,2,3,apn,10.0.0.9,9000,login,\\r\\n\n")
         << QStringLiteral("Файл настроек: %1/Quorvel.ini");
+    // The technician reads his own values: UTF-8 as characters, other bytes as escapes.
+    QTest::newRow("UTF-8 values as characters")
+        << QByteArray("1,2,3,апн,10.0.0.9,9000,логин,secret\r\n") << QStringList{"--dry-run", port}
+        << QByteArray("!1,2,3,апн,10.0.0.9,9000,логин,***\\r\\n\n")
+        << QStringLiteral("Файл настроек: %1/Quorvel.ini");
+    QTest::newRow("8-bit bytes as escapes")
+        << QByteArray("1,2,3,\xe0\xef\xed,10.0.0.9,9000,login,secret\r\n") << QStringList{"--dry-run", port}
+        << QByteArray("!1,2,3,\\xE0\\xEF\\xED,10.0.0.9,9000,login,***\\r\\n\n")
+        << QStringLiteral("Файл настроек: %1/Quorvel.ini");
     QTest::newRow("the defaults")
         << QByteArray() << QStringList{"--dry-run", "--defaults", port}
         << QByteArray("!111111111,222222222,333333333,internet,203.0.113.10,7777,kvtm,***\\r\\n\n")
@@ -1383,8 +1667,165 @@ void TestProvision::dryRun()
              r.err.constData());
     QVERIFY2(r.err.contains("--dry-run"), r.err.constData());
     QVERIFY(!r.out.contains("secret") && !r.err.contains("secret"));
+    // Nothing is said to be sent that was not.
+    QVERIFY2(!QString::fromUtf8(r.err).contains(QStringLiteral("тправляются")), r.err.constData());
     QCOMPARE(linesSent(tracker), QList<QByteArray>{});
     QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+void TestProvision::dryRunRefusesAsTheRunDoes_data()
+{
+    QTest::addColumn<QString>("setup");  // what stands where: "dir:", "fifo:" or "settings:" and its content
+    QTest::addColumn<QStringList>("arguments");  // of the real run; the dry run adds --dry-run
+    QTest::addColumn<QString>("named");
+    const QString port = QStringLiteral("tracker");
+    const QString log = QStringLiteral("fleet.csv");
+    QTest::newRow("a port named twice") << "" << QStringList{"--log", log, port, port} << "указан дважды";
+    QTest::newRow("a link and its target") << "" << QStringList{"--log", log, port, "DEVICE"} << "одно устройство";
+    QTest::newRow("a name that can be no port") << "" << QStringList{"--log", log, "COM0"} << "COM0";
+    QTest::newRow("a port under a folder that does not exist")
+        << "" << QStringList{"--log", log, port, "nodir/ttyUSB0"} << "nodir";
+    QTest::newRow("nine values in the settings")
+        << "settings:1,2,3,inter,net,10.0.0.9,9000,l,p\r\n" << QStringList{"--log", log, port} << "больше 8 значений";
+    QTest::newRow("a settings file missing") << "" << QStringList{"--settings", "none.ini", port} << "none.ini";
+    QTest::newRow("a log in a folder that does not exist") << "" << QStringList{"--log", "no/fleet.csv", port} << "no/fleet.csv";
+    QTest::newRow("a log that is a directory") << "dir:fleet.csv" << QStringList{"--log", log, port} << "fleet.csv";
+    QTest::newRow("a log that is a FIFO") << "fifo:fleet.csv" << QStringList{"--log", log, port} << "fleet.csv";
+}
+
+// The dry run passes through the checks of the real run: what the one
+// refuses, the other refuses with the same status, and neither sends,
+// opens or logs anything.
+void TestProvision::dryRunRefusesAsTheRunDoes()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    arguments.replaceInStrings(QStringLiteral("DEVICE"), tracker->devicePath());
+    const QString what = setup.section(QLatin1Char(':'), 1);
+    if (setup.startsWith(QLatin1String("dir:")))
+        QVERIFY(QDir(dir->path()).mkdir(what));
+    else if (setup.startsWith(QLatin1String("fifo:")))
+        QCOMPARE(::mkfifo(QFile::encodeName(path(what)).constData(), 0600), 0);
+    if (setup.startsWith(QLatin1String("settings:")))
+        writeFile(QStringLiteral("Quorvel.ini"), what.toUtf8());
+    else
+        writeSettings();
+
+    for (const bool dry : {true, false}) {
+        const Run r = run(dry ? QStringList{QStringLiteral("--dry-run")} + arguments : arguments);
+        QVERIFY2(r.status == 2, qPrintable(QStringLiteral("%1: status %2: %3").arg(dry ? "dry" : "real").arg(r.status).arg(QString::fromUtf8(r.err))));
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(QString::fromUtf8(r.err).contains(named), r.err.constData());
+        QVERIFY2(r.err.contains("ничего не отправлено"), r.err.constData());
+    }
+    QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+    if (setup.isEmpty() || setup.startsWith(QLatin1String("settings:")))
+        QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+void TestProvision::missingPath_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("waits");  // a device can still appear there: the run waits for it
+    QTest::addColumn<QString>("told");  // on standard error; %1 is the test's directory
+    QTest::newRow("a watched port not there now")
+        << QStringList{"--watch", "ttyUSB00"} << true << "%1/ttyUSB00: такого устройства сейчас нет";
+    QTest::newRow("a watched port under /dev, in a folder not there now")
+        << QStringList{"--watch", "/dev/velmora-test-no-such-folder/ttyUSB0"} << true
+        << "нет и каталога /dev/velmora-test-no-such-folder";
+    QTest::newRow("new devices in a folder not there now")
+        << QStringList{"--new-devices=by-id"} << true << "Каталога %1/by-id сейчас нет";
+    QTest::newRow("a watched port under a folder that does not exist")
+        << QStringList{"--watch", "dve/serail/ttyUSB0"} << false << "каталога %1/dve нет";
+    QTest::newRow("new devices under a folder that does not exist")
+        << QStringList{"--new-devices=dve/serail/by-id"} << false << "каталога %1/dve нет";
+    QTest::newRow("a port under a folder that does not exist, without a watch")
+        << QStringList{"tracker", "dve/ttyUSB0"} << false << "каталога %1/dve нет";
+}
+
+// A path that is not there is named: the run waits for it only where a
+// device can still appear (under /dev, or in a folder that exists), and a
+// path under a folder that does not exist at all is refused before anything is sent.
+void TestProvision::missingPath()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, waits);
+    QFETCH(QString, told);
+    told.replace(QLatin1String("%1"), dir->path());
+    SimTracker *tracker = plug({});
+    QVERIFY(tracker);
+    if (!waits) {
+        writeSettings();
+        const Run r = run(arguments);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(QString::fromUtf8(r.err).contains(told), r.err.constData());
+        QVERIFY2(r.err.contains("ничего не отправлено"), r.err.constData());
+        QVERIFY2(!r.err.contains("Ожидание"), r.err.constData());
+        QCOMPARE(linesSent(tracker), QList<QByteArray>{});
+        return;
+    }
+    QProcess p;
+    QByteArray out, err;
+    startWith(p, out, err, arguments);
+    QVERIFY2(QString::fromUtf8(err).contains(told), err.constData());
+    QCOMPARE(p.state(), QProcess::Running);
+    QCOMPARE(stopRun(p, err), 0);
+    QVERIFY2(err.contains(QStringLiteral("Итого: настроено 0, не настроено 0.").toUtf8()), err.constData());
+}
+
+void TestProvision::slowTracker_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("result");  // the log's, as a pattern; (\\d+) the milliseconds of a late answer
+    QTest::addColumn<QString>("told");    // on standard error
+    QTest::newRow("a reply window of 800 ms") << QStringList{"--reply-window", "800"} << 0 << "ok" << QString();
+    QTest::newRow("the window's 500 ms") << QStringList{} << 1
+                                         << "no-answer; late: IMEI 356938035643809 at (\\d+) ms"
+                                         << "пришёл позже";
+    // Heard, if late: sending the line again would only bring the same answer late again.
+    QTest::newRow("the window's 500 ms, three attempts")
+        << QStringList{"--attempts", "3"} << 1 << "no-answer; late: IMEI 356938035643809 at (\\d+) ms"
+        << "пришёл позже";
+}
+
+// A tracker that answers its IMEI 600 ms after the line: configured with a
+// longer reply window; with the window's own, judged unanswered as the window
+// judges it, and its late IMEI named, never thrown away unseen.
+void TestProvision::slowTracker()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, result);
+    QFETCH(QString, told);
+    SimTracker::Options slow;
+    slow.delayMs = 600;
+    SimTracker *tracker = plug(slow);
+    QVERIFY(tracker);
+    writeSettings();
+    const Run r = run(QStringList{QStringLiteral("--log"), QStringLiteral("fleet.csv")} + options + QStringList{link()});
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.out, status == 0 ? QByteArray("356938035643809\n") : QByteArray());
+    QCOMPARE(tracker->lines().size(), 1);
+    const auto rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QLatin1Char('^') + result + QLatin1Char('$')).match(QString::fromUtf8(rows.at(1).at(4)));
+    QVERIFY2(match.hasMatch(), rows.at(1).at(4).constData());
+    if (match.lastCapturedIndex() == 1) {
+        const int at = match.captured(1).toInt();
+        QVERIFY2(at >= 600 && at < 1000, qPrintable(match.captured(1)));
+        QVERIFY2(r.err.contains("356938035643809"), r.err.constData());
+        QVERIFY2(r.err.contains(QByteArray::number(at)), r.err.constData());
+        // A window that would have taken it is suggested.
+        const QRegularExpressionMatch suggested =
+            QRegularExpression(QStringLiteral("--reply-window (\\d+)")).match(QString::fromUtf8(r.err));
+        QVERIFY2(suggested.hasMatch() && suggested.captured(1).toInt() > at, r.err.constData());
+    }
+    QVERIFY2(QString::fromUtf8(r.err).contains(told), r.err.constData());
 }
 
 // A log begun in the spreadsheet's dialect stays in it when a later run asks for plain CSV.

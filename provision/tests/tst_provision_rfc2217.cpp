@@ -33,6 +33,7 @@ private slots:
     void refusedBeforeAnythingIsSent();
     void clearTextWarnedOncePerRun_data();
     void clearTextWarnedOncePerRun();
+    void caFileReachesTheLine_data();
     void caFileReachesTheLine();
 
 private:
@@ -109,6 +110,18 @@ void TestProvisionRfc2217::refusedBeforeAnythingIsSent_data()
                              << "--watch для сетевых портов";
     QTest::newRow("named twice, plain and TLS")
         << QStringList{"rfc2217://127.0.0.1:4001", "rfc2217s://127.0.0.1:4001"} << "одно устройство";
+    // The dry run checks as the run does.
+    QTest::newRow("port 0, dry run") << QStringList{"--dry-run", "rfc2217://127.0.0.1:0"}
+                                     << "порт — число от 1 до 65535";
+    QTest::newRow("--cacert in a watch")
+        << QStringList{"--watch", "--cacert", "ca.pem", "rfc2217s://127.0.0.1:4001"}
+        << "--cacert не сочетается с --watch";
+    QTest::newRow("--cacert without a TLS port")
+        << QStringList{"--cacert", "ca.pem", "rfc2217://127.0.0.1:4001", "/dev/ttyS0"}
+        << "--cacert — только для портов rfc2217s://";
+    QTest::newRow("a CA file without certificates, dry run")
+        << QStringList{"--dry-run", "--cacert", "none.pem", "rfc2217s://127.0.0.1:4001"}
+        << "--cacert: в файле «none.pem» нет сертификатов";
 }
 
 void TestProvisionRfc2217::refusedBeforeAnythingIsSent()
@@ -140,18 +153,38 @@ void TestProvisionRfc2217::clearTextWarnedOncePerRun()
     QCOMPARE(QString::fromUtf8(r.err).count(NetworkPort::inClearWarning()), warnings);
 }
 
+void TestProvisionRfc2217::caFileReachesTheLine_data()
+{
+    QTest::addColumn<QString>("ca");  // made by makeTlsKeys(), or an empty file
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");  // on stderr
+    QTest::newRow("the server's CA") << "ca.pem" << 0 << "";
+    QTest::newRow("another CA") << "other.pem" << 2 << "сертификат сервера не прошёл проверку";
+    // Refused before anything is sent, not at the port's open.
+    QTest::newRow("no certificate in it") << "empty.pem" << 2 << "--cacert: в файле «%1» нет сертификатов";
+}
+
 void TestProvisionRfc2217::caFileReachesTheLine()
 {
-    // A CA file that holds no certificate: the TLS port fails before it connects, and says which file.
-    const QString ca = dir->filePath(QStringLiteral("empty.pem"));
-    QFile empty(ca);
+    QFETCH(QString, ca);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QVERIFY(makeTlsKeys(dir->path()));
+    QFile empty(dir->filePath(QStringLiteral("empty.pem")));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
-    const Run r = run({QStringLiteral("--defaults"), QStringLiteral("--cacert"), ca,
-                       QStringLiteral("rfc2217s://127.0.0.1:%1").arg(freePort())});
-    QCOMPARE(r.status, 2);
-    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("в файле «%1» нет сертификатов").arg(ca)),
+    SimTracker tracker;
+    QVERIFY(tracker.openPty());
+    Ser2net server;
+    QVERIFY(server.start(tracker.ptyPath(), tlsLayers(dir->path())));
+    const QString caFile = dir->filePath(ca);
+    const Run r = run({QStringLiteral("--defaults"), QStringLiteral("--cacert"), caFile,
+                       server.url(QStringLiteral("rfc2217s"))});
+    QCOMPARE(r.status, status);
+    QVERIFY2(QString::fromUtf8(r.err).contains(QString(said).replace(QStringLiteral("%1"), caFile)),
              r.err.constData());
+    QCOMPARE(r.out, status == 0 ? QByteArray("356938035643809\n") : QByteArray());
+    QCOMPARE(tracker.lines().size(), status == 0 ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestProvisionRfc2217)

@@ -271,8 +271,8 @@ check "settings kept" '[ -d "$settings" ]'
 
 for name in answering silent garbling fleet10 fleet11 fleet12 fleet13; do
     echo "== the $name tracker received:"
-    grep -E '^(received|answered|not heard)' "$run/$name.log" || true
-    if grep -q 'not heard' "$run/$name.log"; then
+    grep -E '^(принято|ответ|не услышано)' "$run/$name.log" || true
+    if grep -q '^не услышано' "$run/$name.log"; then
         failed+=("a line not at 115200 8N1")
     fi
 done
