@@ -23,6 +23,22 @@ struct LineFault
         NoResponse,      // the device went away or stopped answering while open
         PortError,       // the device failed while open: code
         Closed,          // the line is not open
+        // A port served over the network; detail holds what the words quote.
+        ConnectionRefused,    // nothing listens at the address: detail
+        HostNotFound,         // the host's name gives no address: detail
+        ConnectTimedOut,      // no connection within msecs
+        NetworkError,         // another failure of the connection: detail, the system's words
+        TlsUnavailable,       // this build has no TLS
+        CaUnreadable,         // the CA file gives no certificate: detail, its path
+        TlsRefused,           // the server's certificate did not verify: detail, why
+        TlsFailed,            // the TLS handshake failed: detail, why
+        NotRfc2217,           // the server does not take the port's settings over telnet
+        NegotiationTimedOut,  // the settings were not all acknowledged within msecs
+        FlowControlKept,      // the server acknowledged flow control other than none
+        ServerSaid,           // the server closed the session with this text: detail
+        ServerClosed,         // the server closed the session before acknowledging the settings
+        DeviceGone,           // while open: the server closed the session and still listens
+        ServerGone,           // while open: the server closed the session and listens no more
     };
     Kind kind = Kind::None;
     // The system's code: errno, or on Windows GetLastError()'s.
@@ -32,6 +48,7 @@ struct LineFault
     int msecs = 0;
     LineSettings wanted;
     LineSettings found;
+    QString detail;
 
     static LineFault system(unsigned long code, SystemError::When when)
     {
@@ -46,6 +63,13 @@ struct LineFault
         LineFault f;
         f.kind = kind;
         f.code = code;
+        return f;
+    }
+    static LineFault with(Kind kind, const QString &detail)
+    {
+        LineFault f;
+        f.kind = kind;
+        f.detail = detail;
         return f;
     }
     static LineFault after(Kind kind, int msecs)

@@ -13,11 +13,13 @@ QString PortStatus::describe() const
 QString PortStatus::words() const
 {
     const QString because = fault.isNone() ? QString() : QStringLiteral(" (%1)").arg(fault.words());
+    // A local device's code is in the words already; a network port's server is quoted.
+    const QString serverSaid = fault.kind == LineFault::Kind::ServerSaid ? because : QString();
     switch (kind) {
     case Kind::Free:
         return QStringLiteral("свободен");
     case Kind::Missing:
-        return QStringLiteral("устройство не найдено");
+        return QStringLiteral("устройство не найдено") + serverSaid;
     case Kind::NoPermission: {
         // The dialout hint helps only with a device of that group (as udev makes
         // serial ports on Debian); another owner's device needs its rights changed.
@@ -37,10 +39,13 @@ QString PortStatus::words() const
                               "заново");
     }
     case Kind::InUse:
-        return holder.isEmpty() ? QStringLiteral("занят другой программой")
-                                : QStringLiteral("занят другой программой: %1").arg(holder);
+        return (holder.isEmpty() ? QStringLiteral("занят другой программой")
+                                 : QStringLiteral("занят другой программой: %1").arg(holder))
+               + serverSaid;
     case Kind::Refused:
         return QStringLiteral("не принимает параметры линии%1").arg(because);
+    case Kind::Unreachable:
+        return QStringLiteral("сетевой порт недоступен%1").arg(because);
     }
     return {};
 }

@@ -12,7 +12,14 @@
 // Why a serial device can or cannot be opened now.
 struct PortStatus
 {
-    enum class Kind { Free, Missing, NoPermission, InUse, Refused };
+    enum class Kind {
+        Free,
+        Missing,
+        NoPermission,
+        InUse,
+        Refused,
+        Unreachable,  // a network port whose server could not be reached or did not open it: fault says why
+    };
 
     // Not an aggregate, so that {kind, device, holder, fault} leaves the rest at their defaults without a
     // warning.
@@ -23,7 +30,7 @@ struct PortStatus
     Kind kind;
     QString device;   // the path or system name
     QString holder;   // InUse: who holds it where known, e.g. "minicom (PID 1234)"; empty when unknown
-    LineFault fault;  // Refused: why
+    LineFault fault;  // Refused, Unreachable: why; Missing, InUse: what a network port's server said
     // Lock files of processes that have ended, which this program may not
     // remove: they hold nothing (the port opens, guarded by the flock and the
     // exclusive mode), but they stay until removed by hand.
@@ -43,3 +50,4 @@ struct PortStatus
     // file is told of once in a run, not at every Save.
     QString noticeOnce(QStringList *told) const;
 };
+Q_DECLARE_METATYPE(PortStatus)

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "link/linefault.h"
-#include "link/linesettings.h"
+#include "link/line.h"
 #include "link/portlock.h"
 #include "link/portstatus.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +15,7 @@
 // that met it; a device that fails while open (pulled, broken) closes the
 // line and says so once through failed(). Other programs' lock files are
 // looked for, and its own is made, in the lock directories it is made with.
-class SerialLine : public QObject
+class SerialLine : public Line
 {
     Q_OBJECT
 
@@ -32,33 +30,26 @@ public:
     // received before the open is discarded. Free when the line is open;
     // otherwise it stays closed and the status says why.
     PortStatus open(const QString &device, const LineSettings &settings);
-    bool isOpen() const;
+    // The same, told through opened() before it returns.
+    void openPort(const QString &device, const LineSettings &settings) override
+    {
+        emit opened(open(device, settings));
+    }
+    bool isOpen() const override;
     // Closes the line once the bytes not yet sent have left (drained at the
     // line's settings). Harmless when closed.
-    void close();
+    void close() override;
 
-    struct WriteResult
-    {
-        bool ok = false;
-        qint64 sent = 0;    // bytes the system took
-        LineFault failure;  // why not all went
-    };
     // Hands all the bytes to the system, waiting at most msecs for it to take
     // them (the window's thread waits: the tracker's line is short). Bytes
     // received meanwhile are announced afterwards, from the event loop.
-    WriteResult write(const QByteArray &bytes, int msecs);
+    WriteResult write(const QByteArray &bytes, int msecs) override;
 
     // Returns and removes what has been received.
-    QByteArray readAll();
+    QByteArray readAll() override;
 
     // The settings the device has now, as read from it; empty when closed or unreadable.
     std::optional<LineSettings> currentSettings(LineFault *error = nullptr) const;
-
-signals:
-    // Bytes were received and can be taken with readAll().
-    void received();
-    // The device failed while open; the line is closed.
-    void failed(const LineFault &fault);
 
 private:
     // The platform's part, in serialline_<platform>.cpp, with the open

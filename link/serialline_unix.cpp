@@ -186,7 +186,7 @@ struct SerialLine::Device
 };
 
 SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
-    : QObject(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
+    : Line(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
 {}
 
 SerialLine::~SerialLine() { close(); }

@@ -90,7 +90,7 @@ struct SerialLine::Device
 
 // Windows has no lock files: a COM port opens for one program at a time.
 SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
-    : QObject(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
+    : Line(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
 {
     device_->poll.setInterval(PollMs);
     device_->poll.setTimerType(Qt::PreciseTimer);

@@ -4,7 +4,7 @@
 #include "link/trackerline.h"
 
 TrackerSave::TrackerSave(const QStringList &lockDirectories, QObject *parent)
-    : QObject(parent), line_(lockDirectories)
+    : QObject(parent), serial_(lockDirectories)
 {
     qRegisterMetaType<SaveOutcome>();
     replyWindow_.setSingleShot(true);  // one Save, one judgement
@@ -14,7 +14,17 @@ TrackerSave::TrackerSave(const QStringList &lockDirectories, QObject *parent)
     lateWindow_.setSingleShot(true);
     lateWindow_.setTimerType(Qt::PreciseTimer);
     connect(&lateWindow_, &QTimer::timeout, this, &TrackerSave::judgeLate);
-    connect(&line_, &SerialLine::received, this, &TrackerSave::onReceived);
+    for (Line *line : {static_cast<Line *>(&serial_), static_cast<Line *>(&network_)}) {
+        connect(line, &Line::received, this, [this, line] { onReceived(line); });
+        connect(line, &Line::opened, this, [this, line](const PortStatus &status) {
+            if (line == line_)
+                onOpened(status);
+        });
+        connect(line, &Line::failed, this, [this, line](const LineFault &fault) {
+            if (line == line_ && collecting_)
+                lineFailed_ = fault;
+        });
+    }
 }
 
 TrackerSave::~TrackerSave() = default;
@@ -42,18 +52,32 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
     start(ports.entry(comNumber).device, values);
 }
 
-void TrackerSave::start(const QString &device, const TrackerSettings &values)
+void TrackerSave::start(const QString &port, const TrackerSettings &values)
 {
     cancel();
-    const QByteArray line = TrackerLine::line(values);
-    SaveOutcome outcome;
-    outcome.bytesTotal = line.size();
-    outcome.status = line_.open(device, TrackerLineSettings);
+    line_ = isNetworkPortName(port) ? static_cast<Line *>(&network_) : &serial_;
+    lineSent_ = TrackerLine::line(values);
+    running_ = SaveOutcome();
+    running_.bytesTotal = lineSent_.size();
+    lineFailed_.reset();
+    reply_.clear();
+    late_.clear();
+    opening_ = true;
+    line_->openPort(port, TrackerLineSettings);
+}
+
+void TrackerSave::onOpened(const PortStatus &status)
+{
+    if (!opening_)
+        return;
+    opening_ = false;
+    SaveOutcome outcome = running_;
+    outcome.status = status;
     if (outcome.status.kind != PortStatus::Kind::Free) {
         fail(outcome);
         return;
     }
-    const SerialLine::WriteResult written = line_.write(line, writeBoundMs(line.size()));
+    const Line::WriteResult written = line_->write(lineSent_, writeBoundMs(lineSent_.size()));
     outcome.bytesSent = written.sent;
     if (!written.ok) {
         outcome.failure = written.failure;
@@ -64,18 +88,17 @@ void TrackerSave::start(const QString &device, const TrackerSettings &values)
     // meanwhile is still with the system and counts.
     running_ = outcome;
     running_.replyWindowMs = replyWindow_.interval();
-    lineSent_ = line;
-    reply_.clear();
-    late_.clear();
     collecting_ = true;
     replyWindow_.start();
     sinceSent_.start();
     emit lineSent();
 }
 
-void TrackerSave::onReceived()
+void TrackerSave::onReceived(Line *line)
 {
-    const QByteArray received = line_.readAll();
+    const QByteArray received = line->readAll();
+    if (line != line_)
+        return;
     if (lateWindow_.isActive()) {
         const qsizetype room = ReplyCap - judged_.reply.size() - late_.size();
         if (room > 0 && !received.isEmpty()) {
@@ -98,7 +121,14 @@ void TrackerSave::judge()
     outcome.kind = TrackerLine::isImei(reply_, lineSent_) ? SaveOutcome::Kind::Configured
                    : reply_.isEmpty()                     ? SaveOutcome::Kind::NoAnswer
                                                           : SaveOutcome::Kind::WrongLength;
-    if (!outcome.configured() && lateListenMs_ > 0) {
+    if (!outcome.configured() && lineFailed_)
+        outcome.failure = *lineFailed_;
+    // Nothing at all from a network port cannot be told from a server that
+    // has stopped and may hold the line still: the session ends with the
+    // window instead of being kept open after it, which would give such a
+    // server the time to pass the line on to the tracker after the judgement.
+    const bool silent = reply_.isEmpty() && line_->closesOnSilence();
+    if (!outcome.configured() && lateListenMs_ > 0 && !silent) {
         // Judged; the port stays open a while for an IMEI that comes late.
         judged_ = outcome;
         collecting_ = false;
@@ -127,14 +157,14 @@ void TrackerSave::deliver(const SaveOutcome &outcome)
     // message that waits for the operator keeps no port (nor its lock file)
     // from other programs.
     collecting_ = false;
-    line_.close();
+    line_->close();
     emit finished(outcome);
 }
 
 void TrackerSave::fail(SaveOutcome outcome)
 {
     outcome.kind = SaveOutcome::Kind::PortFailed;
-    line_.close();
+    line_->close();
     emit finished(outcome);
 }
 
@@ -143,5 +173,6 @@ void TrackerSave::cancel()
     replyWindow_.stop();
     lateWindow_.stop();
     collecting_ = false;
-    line_.close();
+    opening_ = false;
+    line_->close();
 }

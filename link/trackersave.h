@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/networkline.h"
 #include "link/portmap.h"
 #include "link/portstatus.h"
 #include "link/serialline.h"
@@ -10,6 +11,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <optional>
 
 // How a Save ended.
 struct SaveOutcome
@@ -23,7 +26,9 @@ struct SaveOutcome
     Kind kind = Kind::PortFailed;
     QByteArray reply;   // every byte received in the reply window (at most TrackerSave::ReplyCap)
     PortStatus status;  // PortFailed: what the open found; Free when it opened and the line failed
-    LineFault failure;  // PortFailed with the port open: why the line did not go whole
+    // PortFailed with the port open: why the line did not go whole. NoAnswer
+    // and WrongLength: why the line failed within the reply window, where it did.
+    LineFault failure;
     qint64 bytesSent = 0;
     qint64 bytesTotal = 0;
     int replyWindowMs = 0;  // the window the reply was judged in
@@ -39,9 +44,11 @@ struct SaveOutcome
 Q_DECLARE_METATYPE(SaveOutcome)
 
 // One Save: opens the port with the tracker's line settings (applied and read
-// back), writes the configuration line whole, collects the answer for the
-// reply window from the end of the writes, closes the port and judges what came.
-// The window and velmora-provision both start it and show its outcome.
+// back, or over the network acknowledged), writes the configuration line
+// whole, collects the answer for the reply window from the end of the writes,
+// closes the port and judges what came. A local device and a network port are
+// lines alike (Line); the window and velmora-provision both start it and show
+// its outcome.
 class TrackerSave : public QObject
 {
     Q_OBJECT
@@ -52,13 +59,15 @@ public:
                          QObject *parent = nullptr);
     ~TrackerSave() override;
 
-    // Starts a Save on a device, or on COMn of a port map (a number the map
-    // does not hold is a missing port). finished() follows exactly once: at
-    // once, before start() returns, when the port cannot be opened or the line
-    // not written whole; otherwise when the reply window ends. Either way the
-    // port is closed before finished() comes. A Save already running is
-    // cancelled first.
-    void start(const QString &device, const TrackerSettings &values);
+    // Starts a Save on a device, on a network port (a name isNetworkPortName()
+    // takes), or on COMn of a port map (a number the map does not hold is a
+    // missing port). finished() follows exactly once: at once, before start()
+    // returns, when a local port cannot be opened or the line not written
+    // whole; for a network port, when its open fails; otherwise when the
+    // reply window ends, or the listening after it. Either way the port is
+    // closed before finished() comes. A Save already running is cancelled
+    // first.
+    void start(const QString &port, const TrackerSettings &values);
     void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
 
     // The reply window for a Save from now on: the window's own by default
@@ -66,17 +75,27 @@ public:
     void setReplyWindowMs(int ms) { replyWindow_.setInterval(ms); }
     // How long the port is still listened to after a window that brought no
     // IMEI, so that one coming late is named rather than lost; 0, the
-    // window's way, closes it at the judgement.
+    // window's way, closes it at the judgement. A network port whose window
+    // brought nothing at all is not listened to after it (Line::closesOnSilence).
     void setLateListenMs(int ms) { lateListenMs_ = ms; }
 
-    // The reply window is running, or the port is still listened to after it.
-    bool isRunning() const { return replyWindow_.isActive() || lateWindow_.isActive(); }
-    bool isPortOpen() const { return line_.isOpen(); }
+    // A Save is in hand: a network port opening, the reply window running,
+    // or the port still listened to after it.
+    bool isRunning() const { return opening_ || replyWindow_.isActive() || lateWindow_.isActive(); }
+    bool isPortOpen() const { return line_->isOpen(); }
+    // The certificates a network port's TLS server must chain to (a PEM
+    // file), in place of the system's store; empty: the system's store.
+    void setCaFile(const QString &path) { network_.setCaFile(path); }
     // What has come since the line went out, until the port closed for the judgement.
     const QByteArray &reply() const { return reply_; }
 
-    // Closes the port; a running reply window goes on and is judged on what had come.
-    void closePort() { line_.close(); }
+    // Closes the port; a running reply window goes on and is judged on what
+    // had come. A network port still opening goes on opening.
+    void closePort()
+    {
+        if (!opening_)
+            line_->close();
+    }
     // Ends a running Save without a judgement: the port is closed, finished()
     // does not follow.
     void cancel();
@@ -94,13 +113,18 @@ signals:
     void finished(const SaveOutcome &outcome);
 
 private:
-    void onReceived();
+    void onOpened(const PortStatus &status);
+    void onReceived(Line *line);
     void judge();
     void judgeLate();
     void deliver(const SaveOutcome &outcome);
     void fail(SaveOutcome outcome);
 
-    SerialLine line_;
+    SerialLine serial_;
+    NetworkLine network_;
+    Line *line_ = &serial_;  // the one the Save in hand uses
+    bool opening_ = false;
+    std::optional<LineFault> lineFailed_;  // within the reply window
     QTimer replyWindow_;
     QTimer lateWindow_;
     QElapsedTimer sinceSent_;  // from the end of the writes

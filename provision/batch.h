@@ -37,6 +37,7 @@ public:
     int settleMs = DefaultSettleMs;
     int attempts = 1;  // Saves sent to one tracker at most (unanswered ones are sent again)
     int replyWindowMs = TrackerLine::ReplyWindowMs;
+    QString caFile;  // --cacert: the certificates rfc2217s:// servers must chain to; empty: the system's
 
     // The password as the line carries it: kept out of everything shown.
     QByteArray secret() const;

@@ -1,6 +1,7 @@
 #include "fleet.h"
 
 #include "link/comname.h"
+#include "link/networkport.h"
 #include "link/portwatcher.h"
 #include "ports.h"
 
@@ -54,7 +55,8 @@ void Fleet::start()
         const PortMap &map = systemPorts_;
         for (const Followed &f : followers_) {
             const QString &port = f.follower->port();
-            if (f.comNumber ? map.contains(f.comNumber) : QFileInfo::exists(port))
+            // A network port is looked at by its open: its server says whether the device is there.
+            if (f.comNumber ? map.contains(f.comNumber) : isNetworkPortName(port) || QFileInfo::exists(port))
                 f.follower->appeared(f.comNumber ? map.entry(f.comNumber) : PortMap::Entry{port, {}, 0, {}});
             else
                 f.follower->missing();

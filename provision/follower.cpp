@@ -79,11 +79,12 @@ void PortFollower::send()
     state_ = State::Configuring;
     save_.setReplyWindowMs(batch_->replyWindowMs);
     save_.setLateListenMs(LateListenMs);
+    save_.setCaFile(batch_->caFile);
     // The serial line never opens a port another program holds; it says so in
     // the status. It is given the name the port was named by (a link, whose
     // own name another program's lock file may carry) while that still leads
     // to the device that appeared; else the device itself, which then says
-    // whether it is still there.
+    // whether it is still there. A network port has its name alone, either way.
     const bool same = QFileInfo(given_).canonicalFilePath() == opened_;
     save_.start(same ? given_ : opened_, batch_->values);
 }

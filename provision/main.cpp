@@ -8,6 +8,8 @@
 #include "stopsignals.h"
 
 #include "app/fieldrules.h"
+#include "link/networkline.h"
+#include "link/networkport.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
 #include "settings/regularfile.h"
@@ -206,20 +208,57 @@ std::optional<int> answerWithoutRun(const Options &options)
     return std::nullopt;
 }
 
+// Network ports as named: not watched yet; --cacert only for a TLS one, and
+// only a file that holds a certificate.
+bool checkNetworkPorts(const Options &options)
+{
+    bool tls = false;
+    for (const QString &port : options.ports) {
+        const std::optional<NetworkPort> network = networkPort(port);
+        if (network && options.watch) {
+            printErr(
+                QStringLiteral("velmora-provision: %1: --watch для сетевых портов пока не поддерживается; "
+                               "ничего не отправлено")
+                    .arg(port));
+            return false;
+        }
+        tls = tls || (network && network->tls);
+    }
+    if (options.caFile.isEmpty())
+        return true;
+    if (!tls) {
+        printErr(QStringLiteral("velmora-provision: --cacert — только для портов rfc2217s://; ничего не "
+                                "отправлено"));
+        return false;
+    }
+    if (!NetworkLine::caFileReadable(options.caFile)) {
+        printErr(QStringLiteral("velmora-provision: --cacert: %1; ничего не отправлено")
+                     .arg(LineFault::with(LineFault::Kind::CaUnreadable, options.caFile).words()));
+        return false;
+    }
+    return true;
+}
+
 // The ports as named: a name that can be no port, or a path under a folder
 // that does not exist where no device can appear, is refused; a path with
 // nothing there now is named where nothing else would say so (a watch waits
-// for it, a dry run sends nothing to find it missing).
+// for it, a dry run sends nothing to find it missing). A line that would
+// cross a network in the clear is warned of once.
 bool checkPortNames(const Options &options)
 {
     QList<PathCheck> checks;
+    bool inClear = false;
     for (const QString &port : options.ports) {
         if (const QString bad = badPortName(port); !bad.isEmpty()) {
             printErr(QStringLiteral("velmora-provision: %1; ничего не отправлено").arg(bad));
             return false;
         }
         checks.append(checkPort(port));
+        const std::optional<NetworkPort> network = networkPort(port);
+        inClear = inClear || (network && network->sendsInClear());
     }
+    if (!checkNetworkPorts(options))
+        return false;
     if (!options.newDevicesDir.isEmpty())
         checks.append(checkNewDevicesFolder(options.newDevicesDir));
     for (const PathCheck &check : std::as_const(checks)) {
@@ -234,6 +273,8 @@ bool checkPortNames(const Options &options)
                 printErr(check.note);
         }
     }
+    if (inClear)
+        printErr(NetworkPort::inClearWarning());
     return true;
 }
 
@@ -370,6 +411,7 @@ int main(int argc, char *argv[])
     batch.watch = options.watch;
     batch.portOnStdout = options.ports.size() > 1 || !options.newDevicesDir.isEmpty();
     batch.settleMs = options.settleMs >= 0 ? options.settleMs : DefaultSettleMs;
+    batch.caFile = options.caFile;
     batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
     if (options.replyWindowMs > 0)
         batch.replyWindowMs = options.replyWindowMs;

@@ -22,7 +22,9 @@ QString helpText()
                "(кнопка Save), и печатает IMEI, которыми они ответили. Несколько портов настраиваются\n"
                "одновременно.\n"
                "\n"
-               "ПОРТ — устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне. Один порт,\n"
+               "ПОРТ — устройство (/dev/ttyUSB0, /dev/serial/by-id/…) или COMn, как в окне, или порт,\n"
+               "который отдаёт по сети сервер RFC 2217 (ser2net): rfc2217://АДРЕС:ПОРТ, а через TLS —\n"
+               "rfc2217s://АДРЕС:ПОРТ (без --watch). Один порт,\n"
                "названный дважды, или два имени одного устройства (ссылка и её цель, COMn и его\n"
                "устройство) — ошибка, и ничего не отправляется.\n"
                "\n"
@@ -41,6 +43,9 @@ QString helpText()
                "                   (точки с запятой, UTF-8 с меткой порядка байтов, CRLF) — его Excel\n"
                "                   с русскими настройками открывает по столбцам. В журнал, где уже есть\n"
                "                   строки, дописывается в его собственном формате.\n"
+               "  --cacert ФАЙЛ    сертификаты (PEM), которыми заверен сертификат сервера rfc2217s://,\n"
+               "                   вместо системного хранилища; без --watch. Файл без сертификатов —\n"
+               "                   ошибка, и ничего не отправляется.\n"
                "  --dry-run        только показать строку, которую получил бы трекер (пароль скрыт),\n"
                "                   и файл настроек, из которого она взята. Проверяется всё, что\n"
                "                   проверяет настоящий запуск до отправки (порты, файл настроек,\n"
@@ -68,7 +73,9 @@ QString helpText()
                "                   Velmora; от 500 до 10000. IMEI, пришедший позже, но не позднее 0,5 с\n"
                "                   после окна, называется в сообщении и в журнале («no-answer; late: IMEI …\n"
                "                   at 612 ms»), а трекер считается не настроенным и повторно строку\n"
-               "                   не получает.\n"
+               "                   не получает. Сетевой порт, окно которого не принесло ничего,\n"
+               "                   закрывается сразу: строка, которую ещё держит замерший сервер,\n"
+               "                   не должна дойти до трекера после решения.\n"
                "  --list           перечислить последовательные порты системы и можно ли их открыть сейчас\n"
                "                   (первая строка — названия столбцов, через табуляцию).\n"
                "                   Если портов нет, сообщает об этом (код выхода 2).\n"
@@ -76,8 +83,8 @@ QString helpText()
                "  --version        показать версию.\n"
                "\n"
                "Параметр, который при выбранном запуске ничего не меняет (--attempts с --list,\n"
-               "--watch с --dry-run, --settle без --watch), — ошибка, как и неизвестный параметр,\n"
-               "что бы ещё ни стояло в строке.\n"
+               "--watch с --dry-run, --settle без --watch, --cacert с --watch или без порта\n"
+               "rfc2217s://), — ошибка, как и неизвестный параметр, что бы ещё ни стояло в строке.\n"
                "\n"
                "Код выхода (одно правило с --watch и без): 0 — каждый трекер ответил IMEI; 1 — какой-то\n"
                "трекер не настроен (нет ответа, ответ не IMEI или устройство оставлено как "
@@ -103,6 +110,7 @@ struct Given
     bool settings = false;
     bool log = false;
     bool format = false;
+    bool caFile = false;
     QStringList names;  // in the order given, -h as --help
 };
 
@@ -124,6 +132,8 @@ constexpr OptionUse Uses[] = {
     {"--log-format",   true,  true,  true,  false},
     {"--attempts",     true,  true,  false, false},
     {"--reply-window", true,  true,  false, false},
+    // Network ports are configured by a run of their own, not watched.
+    {"--cacert",       true,  false, true,  false},
     {"--settle",       false, true,  false, false},
     {"--watch",        false, true,  false, false},
     {"--new-devices",  false, true,  false, false},
@@ -156,8 +166,11 @@ QString uselessIn(Mode mode, const QString &option)
     case Mode::DryRun:
         return QStringLiteral("%1 не сочетается с --dry-run: проверка ничего не отправляет и ничего не ждёт")
             .arg(option);
-    case Mode::Run:
     case Mode::Watch:
+        return QStringLiteral("%1 не сочетается с --watch и --new-devices: сетевые порты пока настраиваются "
+                              "только без них")
+            .arg(option);
+    case Mode::Run:
         break;
     }
     return QStringLiteral("%1 — только вместе с --watch").arg(option);
@@ -184,6 +197,8 @@ public:
             return takeFile(&o->settingsPath, &given->settings);
         if (name == QLatin1String("--log"))
             return takeFile(&o->logPath, &given->log);
+        if (name == QLatin1String("--cacert"))
+            return takeFile(&o->caFile, &given->caFile);
         if (name == QLatin1String("--log-format"))
             return takeFormat(&o->logFormat, &given->format);
         if (name == QLatin1String("--new-devices"))

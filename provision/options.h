@@ -24,6 +24,7 @@ struct Options
     QString settingsPath;   // empty: ./Quorvel.ini, else the one the menu's window uses
     QString logPath;        // empty: no log
     QString logFormat;      // --log-format: csv or excel; empty when not given
+    QString caFile;         // --cacert: the certificates rfc2217s:// servers must chain to
     bool dryRun = false;    // show the line and its file, send nothing
     bool defaults = false;  // the built-in defaults, asked for by name
     bool list = false;

@@ -1,6 +1,7 @@
 #include "ports.h"
 
 #include "link/comname.h"
+#include "link/networkport.h"
 #include "link/portwatcher.h"
 
 #include <QDir>
@@ -17,6 +18,9 @@ QString badPortName(const QString &argument)
                                             QRegularExpression::CaseInsensitiveOption);
     if (argument.isEmpty())
         return QStringLiteral("пустое имя порта");
+    QString malformed;
+    if (isNetworkPortName(argument) && !networkPort(argument, &malformed))
+        return malformed;
     if (comLike.match(argument).hasMatch() && !comNumber(argument))
         return QStringLiteral("%1 — не имя порта: номера COM — от 1 до 9999").arg(argument);
     return {};
@@ -24,6 +28,9 @@ QString badPortName(const QString &argument)
 
 QString deviceKey(const QString &argument, const PortMap &map)
 {
+    // A server's port, plain or inside TLS alike.
+    if (const std::optional<NetworkPort> network = networkPort(argument))
+        return QStringLiteral("%1:%2").arg(network->host.toLower()).arg(network->port);
     if (const std::optional<int> n = comNumber(argument)) {
         if (!map.contains(*n))
             return comName(*n);
@@ -73,8 +80,9 @@ Absence absence(const QString &name)
 
 PathCheck checkPort(const QString &argument)
 {
-    // COMn, and Windows' device namespace, which is no folder.
-    if (comNumber(argument) || argument.startsWith(QLatin1String("\\\\.\\")))
+    // COMn, and Windows' device namespace, which is no folder; a network
+    // port's server says at the open whether its device is there.
+    if (comNumber(argument) || argument.startsWith(QLatin1String("\\\\.\\")) || isNetworkPortName(argument))
         return {};
     const Absence a = absence(argument);
     if (a.path.isEmpty())

@@ -7,13 +7,15 @@
 
 namespace Provision {
 
-// A port is named by a COM name (comNumber()) or else by a device path.
+// A port is named by a COM name (comNumber()), a network port's name
+// (networkPort(): rfc2217://HOST:PORT) or else by a device path.
 
 // Why a port as named can be no port at all ("COM0"); empty when it can be one.
 QString badPortName(const QString &argument);
 
 // What stands for the device a port names, for telling two names of one
-// device apart: the real device behind a link or COMn, else the absolute path.
+// device apart: the real device behind a link or COMn, else the absolute
+// path; a network port's host and port.
 QString deviceKey(const QString &argument, const PortMap &map);
 
 // What a path named for a run says of itself before anything is sent: a
@@ -21,7 +23,8 @@ QString deviceKey(const QString &argument, const PortMap &map);
 // that exists, or under the system's device folders: udev makes
 // /dev/serial/by-id with the first USB device), a refusal when it lies under
 // a folder that does not exist anywhere a device could appear. Both empty
-// when it is there, and for COMn.
+// when it is there, for COMn, and for a network port (badPortName() reads
+// its name; its server tells at the open whether the device is there).
 struct PathCheck
 {
     QString note;

@@ -128,9 +128,11 @@ QString reason(const Attempt &attempt, const QByteArray &secret)
         if (!save.lateImei.isEmpty())
             return QStringLiteral("%1: нет ответа трекера за %2 мс").arg(attempt.port).arg(save.replyWindowMs)
                    + lateReason(save);
-        return QStringLiteral("%1: нет ответа трекера за %2 мс; проверьте подключение")
+        // The line that failed meanwhile says why, where it did (a network port's server tells).
+        return QStringLiteral("%1: нет ответа трекера за %2 мс; проверьте подключение%3")
             .arg(attempt.port)
-            .arg(save.replyWindowMs);
+            .arg(save.replyWindowMs)
+            .arg(save.failure.isNone() ? QString() : QStringLiteral(" (%1)").arg(save.failure.words()));
     case SaveOutcome::Kind::WrongLength:
         return QStringLiteral("%1: ответ длиной %2 вместо %3 символов — это не IMEI: %4")
                    .arg(attempt.port)

@@ -1,6 +1,8 @@
 // COM names, as the window lists them, velmora-provision takes them and
-// Windows' port map reads them: the one formatter and the one parser.
+// Windows' port map reads them: the one formatter and the one parser. Beside
+// them the names of network ports, rfc2217:// and rfc2217s://.
 #include "link/comname.h"
+#include "link/networkport.h"
 
 #include <QtTest>
 
@@ -13,6 +15,8 @@ private slots:
     void comNumber();
     void comName_data();
     void comName();
+    void networkPort_data();
+    void networkPort();
 };
 
 void TestComName::comNumber_data()
@@ -79,6 +83,61 @@ void TestComName::comName()
     QFETCH(QString, name);
     QCOMPARE(::comName(number), name);
     QCOMPARE(::comNumber(name), std::optional<int>(number));
+}
+
+void TestComName::networkPort_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("network");  // meant as a network port
+    QTest::addColumn<QString>("host");  // empty: no port (a local one, or malformed)
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("inClear");  // the line crosses a network unencrypted
+
+    // clang-format off
+    QTest::newRow("loopback") << "rfc2217://127.0.0.1:4001" << true << "127.0.0.1" << 4001 << false << false;
+    QTest::newRow("localhost") << "rfc2217://localhost:4001" << true << "localhost" << 4001 << false << false;
+    QTest::newRow("IPv6 loopback") << "rfc2217://[::1]:4001" << true << "::1" << 4001 << false << false;
+    QTest::newRow("another host") << "rfc2217://bench-box:4001" << true << "bench-box" << 4001 << false << true;
+    QTest::newRow("another address") << "rfc2217://192.168.1.20:4001" << true << "192.168.1.20" << 4001 << false << true;
+    QTest::newRow("another host, TLS") << "rfc2217s://bench-box:4001" << true << "bench-box" << 4001 << true << false;
+    QTest::newRow("upper case scheme") << "RFC2217://bench-box:65535" << true << "bench-box" << 65535 << false << true;
+    QTest::newRow("a trailing slash") << "rfc2217://bench-box:4001/" << true << "bench-box" << 4001 << false << true;
+
+    QTest::newRow("no port") << "rfc2217://bench-box" << true << "" << 0 << false << false;
+    QTest::newRow("port 0") << "rfc2217://bench-box:0" << true << "" << 0 << false << false;
+    QTest::newRow("port too high") << "rfc2217://bench-box:65536" << true << "" << 0 << false << false;
+    QTest::newRow("no host") << "rfc2217://:4001" << true << "" << 0 << false << false;
+    QTest::newRow("pyserial's options") << "rfc2217://bench-box:4001?ign_set_control" << true << "" << 0 << false << false;
+    QTest::newRow("a path") << "rfc2217://bench-box:4001/dev/ttyUSB0" << true << "" << 0 << false << false;
+    QTest::newRow("a user") << "rfc2217://me@bench-box:4001" << true << "" << 0 << false << false;
+    QTest::newRow("a device") << "/dev/ttyUSB0" << false << "" << 0 << false << false;
+    QTest::newRow("a COM name") << "COM3" << false << "" << 0 << false << false;
+    QTest::newRow("another scheme") << "socket://bench-box:4001" << false << "" << 0 << false << false;
+    // clang-format on
+}
+
+void TestComName::networkPort()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, network);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(bool, tls);
+    QFETCH(bool, inClear);
+    QCOMPARE(isNetworkPortName(name), network);
+    QString why;
+    const std::optional<NetworkPort> parsed = ::networkPort(name, &why);
+    QCOMPARE(parsed.has_value(), !host.isEmpty());
+    // A name meant as a network port that is none says why.
+    QCOMPARE(!why.isEmpty(), network && host.isEmpty());
+    if (!parsed)
+        return;
+    QCOMPARE(parsed->name, name);
+    QCOMPARE(parsed->host, host);
+    QCOMPARE(int(parsed->port), port);
+    QCOMPARE(parsed->tls, tls);
+    QCOMPARE(parsed->sendsInClear(), inClear);
 }
 
 QTEST_GUILESS_MAIN(TestComName)

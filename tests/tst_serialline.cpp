@@ -16,7 +16,6 @@
 
 #include <termios.h>
 
-Q_DECLARE_METATYPE(PortStatus)
 Q_DECLARE_METATYPE(ProbedPort)
 Q_DECLARE_METATYPE(LineSettings)
 using DeviceOf = QMap<int, QString>;  // COM number → device

@@ -22,6 +22,8 @@ CLANG=(clang libclang-rt-14-dev)
 # Wintab headers, NSIS, and Wine on a virtual display for the tests.
 WINDOWS=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools libwine-dev dpkg-dev nsis zip wine wine64 xvfb xauth x11-utils locales)
 PACKAGING=(debhelper devscripts dpkg-dev lintian appstream desktop-file-utils scdoc man-db file xvfb xauth)
+# The network line's suite: a real ser2net, pyserial's client beside ours, openssl for TLS keys.
+NETWORK=(ser2net python3-serial openssl)
 # The accessibility client test: the buses, pyatspi, and xdotool to hand the window the keyboard (with xvfb).
 A11Y=(at-spi2-core python3-pyatspi dbus-x11 xdotool)
 
@@ -130,7 +132,7 @@ fuzz() {
 
 case "${1:-}" in
 setup)
-    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}" "${WINDOWS[@]}"
+    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}" "${WINDOWS[@]}" "${NETWORK[@]}"
     ;;
 build)
     need "${BASE[@]}"
@@ -148,7 +150,7 @@ demo)
     mkdir -p build/demo-run && cd build/demo-run && exec ../demo/velmora-demo
     ;;
 test)
-    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}" "${WINDOWS[@]}"
+    need "${BASE[@]}" "${CLANG[@]}" "${PACKAGING[@]}" "${A11Y[@]}" "${WINDOWS[@]}" "${NETWORK[@]}"
     ci                                # build-ci/: everything with -Werror and the package's flags, unit suites
     cmake --workflow --preset asan    # build-asan/: unit suites under ASan and UBSan
     cmake --workflow --preset fuzz    # build-fuzz/: each fuzzer on its corpus files

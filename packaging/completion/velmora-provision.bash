@@ -1,5 +1,5 @@
 # bash completion for velmora-provision: its options (packaging/tests/test-options.sh
-# holds them to --help), files after --settings and --log, the formats after
+# holds them to --help), files after --settings, --log and --cacert, the formats after
 # --log-format, a directory after --new-devices=, and the serial devices as a port (by-id names first, as they stay
 # the same across plugging). _velmora_provision_dev, when set, stands for /dev
 # (the tests use it).
@@ -11,7 +11,7 @@ _velmora_provision()
     COMPREPLY=()
 
     case $prev in
-    --settings | --log)
+    --settings | --log | --cacert)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
@@ -39,7 +39,7 @@ _velmora_provision()
             mapfile -t COMPREPLY < <(compgen -P "$prefix" -d -- "$cur")
             ;;
         --log-format) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'csv excel' -- "$cur") ;;
-        --settings | --log)
+        --settings | --log | --cacert)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -P "$prefix" -f -- "$cur")
             ;;
@@ -50,7 +50,7 @@ _velmora_provision()
     case $cur in
     -*)
         mapfile -t COMPREPLY < <(compgen -W '--settings --defaults --log --log-format --dry-run --watch
-            --new-devices --settle --attempts --reply-window --list --help --version' -- "$cur")
+            --new-devices --settle --attempts --reply-window --cacert --list --help --version' -- "$cur")
         return
         ;;
     esac

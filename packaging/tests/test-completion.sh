@@ -40,7 +40,7 @@ d=$T/dev
 expect "velmora-provision --l" "--list
 --log
 --log-format"
-expect "velmora-provision --" "$(printf '%s\n' --attempts --defaults --dry-run --help --list --log --log-format \
+expect "velmora-provision --" "$(printf '%s\n' --attempts --cacert --defaults --dry-run --help --list --log --log-format \
     --new-devices --reply-window --settings --settle --version --watch | sort)"
 expect "velmora-provision --r" "--reply-window"
 expect "velmora-provision --log fleet.csv --log-format " "csv
