@@ -56,7 +56,7 @@ const QtOption *qtOption(const QString &arg, bool *valueAttached)
 
 }  // namespace
 
-CommandLine CommandLine::parse(const QStringList &arguments, bool startupFailure)
+CommandLine CommandLine::parse(const QStringList &arguments, bool velmoraOptions)
 {
     // Every word is read before anything is answered: a word the program does
     // not know is refused whatever else the line asks for, --help and
@@ -76,7 +76,15 @@ CommandLine CommandLine::parse(const QStringList &arguments, bool startupFailure
                 line.action = Action::Version;
             continue;
         }
-        if (startupFailure && arg == QLatin1String("--startup-failure")) {
+        if (velmoraOptions && arg == QLatin1String("--cacert")) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
+                refused = QStringLiteral("--cacert: не указан файл");
+                break;
+            }
+            line.caFile = arguments.at(++i);
+            continue;
+        }
+        if (velmoraOptions && arg == QLatin1String("--startup-failure")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
                 refused = QStringLiteral("--startup-failure: не указана причина");
                 break;
@@ -103,6 +111,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, bool startupFailure
         line.action = Action::Refused;
         line.error = refused;
         line.failure.clear();
+        line.caFile.clear();
     }
     return line;
 }
@@ -112,7 +121,7 @@ QString CommandLine::usage() { return CommandLine::helpText().section(QLatin1Cha
 QString CommandLine::helpText()
 {
     return QStringLiteral(
-        "Запуск: velmora [параметры Qt]\n"
+        "Запуск: velmora [--cacert ФАЙЛ] [параметры Qt]\n"
         "\n"
         "Открывает окно Velmora: настройка GPS-трекера через последовательный порт (кнопка Save)\n"
         "и сохранение значений в файл Quorvel.ini в текущем каталоге (кнопка Exit). Пункт меню\n"
@@ -122,9 +131,19 @@ QString CommandLine::helpText()
         "подключённый после запуска, появляется в списке сам. Для доступа к порту нужна группа\n"
         "dialout: sudo adduser $USER dialout, затем войти в систему заново.\n"
         "\n"
+        "В поле порта можно вписать и сетевой порт RFC 2217 (например, ser2net на другом\n"
+        "компьютере): rfc2217://АДРЕС:ПОРТ или rfc2217s://АДРЕС:ПОРТ — то же внутри TLS.\n"
+        "Сертификат сервера rfc2217s:// проверяется по системному хранилищу или по --cacert;\n"
+        "не прошедший проверку — ошибка, без перехода на незашифрованное соединение. О порте\n"
+        "rfc2217:// на другом компьютере окно один раз предупреждает: пароль GPRS идёт по сети\n"
+        "незашифрованным.\n"
+        "\n"
         "Параметры:\n"
         "  -h, --help                  показать эту справку.\n"
         "  --version                   показать версию.\n"
+        "  --cacert ФАЙЛ               сертификаты (PEM), которыми заверен сертификат сервера\n"
+        "                              rfc2217s://, вместо системного хранилища. Файл без\n"
+        "                              сертификатов — ошибка (код 2), окно не открывается.\n"
         "  --startup-failure ПРИЧИНА   только показать в окне, почему запуск не удался (так\n"
         "                              пункт меню сообщает о каталоге настроек, который\n"
         "                              не удалось создать), и завершиться с кодом 1.\n"

@@ -17,9 +17,11 @@ struct CommandLine
     Action action = Action::Window;
     QString failure;  // ShowFailure: the reason, as the menu launcher gives it
     QString error;    // Refused: why, in Russian
+    QString caFile;   // --cacert: the certificates rfc2217s:// servers must chain to; empty: the system's
 
-    // startupFailure: whether --startup-failure is known (velmora-demo has no launcher to give it).
-    static CommandLine parse(const QStringList &arguments, bool startupFailure = true);
+    // velmoraOptions: whether velmora's own options are known, --startup-failure and --cacert
+    // (velmora-demo has no launcher to give the one, and its COM1 needs no certificates).
+    static CommandLine parse(const QStringList &arguments, bool velmoraOptions = true);
     static QString helpText();
     // The first line of helpText(), printed after a refusal.
     static QString usage();

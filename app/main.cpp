@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/display.h"
 #include "app/mainwindow.h"
+#include "link/networkline.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,7 +120,17 @@ int main(int argc, char *argv[])
     // default face besides the dialog font.
     QApplication::setFont(MainWindow::dialogFont());
     listing.join();
+    // A CA file that gives no certificate would fail every TLS Save: refused
+    // as a wrong option is, before the window opens. Read once the
+    // application exists: Qt's TLS backend, which reads it, wants one.
+    if (!commandLine.caFile.isEmpty() && !NetworkLine::caFileReadable(commandLine.caFile)) {
+        print(stderr, QStringLiteral("velmora: --cacert: %1 (--help — справка)\n%2\n")
+                          .arg(LineFault::with(LineFault::Kind::CaUnreadable, commandLine.caFile).words(),
+                               CommandLine::usage()));
+        return 2;
+    }
     MainWindow window(PortMap::fromPorts(ports));
+    window.setCaFile(commandLine.caFile);
     window.followPorts(PortSource::system());
     window.show();
     return app.exec();

@@ -5,6 +5,7 @@
 #include "app/portlist.h"
 #include "components/openwebpage.h"
 #include "link/comname.h"
+#include "link/networkport.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
 #include "settings/settingsfile.h"
@@ -327,6 +328,25 @@ void MainWindow::onSaveClicked()
     }
 
     const QString typed = ui_->portSelector->currentText();
+    // A network port typed in goes to the same Save by its name. A name meant
+    // as one that does not read is refused: the COM rule below would read the
+    // 2 of "rfc2217" and send to COM2.
+    QString unreadable;
+    if (const std::optional<NetworkPort> network = networkPort(typed, &unreadable)) {
+        if (network->sendsInClear() && !inClearTold_) {
+            // A notice, once a run, before anything goes: not a question that
+            // could leave the tracker on the bench unconfigured.
+            inClearTold_ = true;
+            tell(NetworkPort::inClearWarning());
+        }
+        beginSave(network->name);
+        save_.start(network->name, values_);
+        return;
+    }
+    if (!unreadable.isEmpty()) {
+        tell(unreadable + QStringLiteral(". Исправьте имя; ничего не отправлено."));
+        return;
+    }
     const int port = TrackerLine::portDigit(typed);
     if (port == 0 && typed.size() >= 4 && typed.at(3) == QLatin1Char('0')) {
         tell(QStringLiteral("«%1» — не имя порта: номера COM — от 1 до 9. Выберите порт в списке; ничего "
@@ -341,26 +361,34 @@ void MainWindow::onSaveClicked()
         tell(noPortReport(probed_));
         return;
     }
+    beginSave(comName(port));
+    save_.start(ports_, port, values_);
+}
 
-    // One Save at a time, until its answer is judged. A disabled button hands
-    // its focus on to Exit, where a second Space would end the program: the
-    // focus is put away instead and comes back with the judgement.
+void MainWindow::beginSave(const QString &portName)
+{
+    // One Save at a time, until its answer is judged (a network port's open
+    // runs meanwhile from the event loop). A disabled button hands its focus
+    // on to Exit, where a second Space would end the program: the focus is
+    // put away instead and comes back with the judgement.
+    savePortName_ = portName;
     saveHadFocus_ = ui_->saveButton->hasFocus();
     if (saveHadFocus_)
         ui_->saveButton->clearFocus();
     ui_->saveButton->setEnabled(false);
-    save_.start(ports_, port, values_);
 }
 
 void MainWindow::showOutcome(const SaveOutcome &outcome)
 {
     // The port has been let go already: the messages below keep it from nobody.
-    const int port = lastPortNumber_.toInt();
+    const QString &port = savePortName_;
+    // A network port's status names it already: its words alone follow the name.
+    const bool network = isNetworkPortName(port);
     // Lock files left by ended programs that the operator may remove by hand:
     // said beside the outcome, as a notice, not as a failure.
     QString notice = outcome.status.noticeOnce(&toldLeftovers_);
     if (!notice.isEmpty())
-        notice = QStringLiteral("Порт %1: %2").arg(comName(port), notice);
+        notice = QStringLiteral("Порт %1: %2").arg(port, notice);
     const auto withNotice = [&notice](const QString &text) {
         return notice.isEmpty() ? text : text + QStringLiteral("\n\n") + notice;
     };
@@ -370,11 +398,11 @@ void MainWindow::showOutcome(const SaveOutcome &outcome)
         // Nothing was judged: the IMEI box keeps what it shows.
         if (outcome.status.kind != PortStatus::Kind::Free) {
             tell(withNotice(QStringLiteral("Не удалось открыть порт %1: %2. Ничего не отправлено.")
-                                .arg(comName(port), outcome.status.describe())));
+                                .arg(port, network ? outcome.status.words() : outcome.status.describe())));
         } else {
             tell(withNotice(
                 QStringLiteral("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
-                    .arg(comName(port))
+                    .arg(port)
                     .arg(outcome.bytesSent)
                     .arg(outcome.bytesTotal)
                     .arg(outcome.failure.words())));

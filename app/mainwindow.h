@@ -44,6 +44,9 @@ public:
     bool waitingForReply() const { return save_.isRunning(); }
     // What was found on COM1 to COM9, listed or not, and why.
     const QList<ProbedPort> &probedPorts() const { return probed_; }
+    // The certificates (a PEM file) a TLS network port's server must chain
+    // to, in place of the system's store; empty: the system's store.
+    void setCaFile(const QString &path) { save_.setCaFile(path); }
     // The ports as they are now.
     const PortMap &ports() const { return ports_; }
 
@@ -82,6 +85,8 @@ private:
     void probeUnlisted();  // probes the ports not listed and lists those that open
 
     void onSaveClicked();
+    // Puts the window in a Save's state, for one on the port so named.
+    void beginSave(const QString &portName);
     void onExitClicked();
     void onWebLinkClicked();
     void onPortSelectorEdited();
@@ -101,6 +106,8 @@ private:
     TrackerSettings values_;
     std::array<BoxRule, TrackerSettings::FieldCount> boxes_{};
     QString lastPortNumber_;
+    QString savePortName_;      // the port of the Save in hand, as its messages name it
+    bool inClearTold_ = false;  // warned that a plain network port sends the password in the clear
     PortMap ports_;
     PortWatcher *watcher_ = nullptr;
     QList<ProbedPort> probed_;

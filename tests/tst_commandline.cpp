@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // velmora as started from a terminal: --help and --version answer without a
@@ -38,6 +39,10 @@ private:
             env.insert(QStringLiteral("DISPLAY"), display);
         if (!platform.isEmpty())
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        // A platform that starts looks at the runtime directory, and says so on
+        // standard error when it is not the user's alone: one of the run's own.
+        QTemporaryDir runtime;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         QProcess p;
         p.setProcessEnvironment(env);
         QSignalSpy finished(&p, &QProcess::finished);
@@ -95,6 +100,14 @@ void TestCommandLine::terminal_data()
     QTest::newRow("an unknown option after the launcher's failure")
         << QStringList{"--startup-failure", "каталог не создан", "--bogus"} << QString() << 2 << QString()
         << "velmora: неизвестный параметр --bogus";
+    QTest::newRow("--cacert without its file") << QStringList{"--cacert"} << QString() << 2 << QString()
+                                               << "velmora: --cacert: не указан файл";
+    // A file that holds no certificate (the test's own program) is refused before the window opens.
+    QTest::newRow("--cacert with no certificate in the file")
+        << QStringList{"-platform", "offscreen", "--cacert", QCoreApplication::applicationFilePath()} << QString()
+        << 2 << QString()
+        << QStringLiteral("velmora: --cacert: в файле «%1» нет сертификатов")
+               .arg(QCoreApplication::applicationFilePath());
     QTest::newRow("a platform Qt does not have")
         << QStringList{"-platform", "nothing"} << QString() << 1 << QString()
         << "velmora: окно не открыть — нет платформы Qt «nothing» (её выбирает параметр -platform или "
@@ -182,6 +195,8 @@ void TestCommandLine::unknownOption_data()
     // The launcher's option is velmora's alone.
     QTest::newRow("velmora-demo -h --startup-failure")
         << QStringLiteral(VELMORA_DEMO) << QStringList{"-h", "--startup-failure", "x"} << "--startup-failure";
+    QTest::newRow("velmora-demo --cacert")
+        << QStringLiteral(VELMORA_DEMO) << QStringList{"--cacert", "ca.pem", "-h"} << "--cacert";
 #endif
 #ifdef VELMORA_PROVISION
     programs.append(QStringLiteral(VELMORA_PROVISION));
