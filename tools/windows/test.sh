@@ -56,7 +56,7 @@ tracker() {
     "$simtracker" "$@" >"$run/$name.log" 2>&1 &
     sim_pids+=($!)
     for _ in $(seq 50); do
-        pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$run/$name.log" || true)
+        pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$run/$name.log" 2>/dev/null || true)
         [ -n "$pts" ] && break
         sleep 0.1
     done
