@@ -5,8 +5,10 @@
 # pseudo-terminal, COM2 to a device that is no serial line, COM3 to one that
 # never answers, COM4 to one that answers no IMEI, COM8 to another tracker,
 # the others of COM5 to COM9 to nothing, COM10 to COM13 to four more
-# trackers for the companion; then the companion, the program itself and its
-# installer, with the same ports, and nothing written into the user's home.
+# trackers for the companion, two more behind ser2net on 127.0.0.1 (plain
+# RFC 2217 and inside TLS) for its network ports; then the companion, the
+# program itself and its installer, with the same ports, and nothing written
+# into the user's home.
 #   bash tools/windows/test.sh <velmora-simtracker built for this machine>
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -38,9 +40,10 @@ home_changes() {
 }
 
 sim_pids=()
+server_pids=()
 cleanup() {
     local pid
-    for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${server_pids[@]}" "${sim_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -53,7 +56,7 @@ tracker() {
     "$simtracker" "$@" >"$run/$name.log" 2>&1 &
     sim_pids+=($!)
     for _ in $(seq 50); do
-        pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$run/$name.log" || true)
+        pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$run/$name.log" 2>/dev/null || true)
         [ -n "$pts" ] && break
         sleep 0.1
     done
@@ -70,6 +73,72 @@ for n in 10 11 12 13; do
     tracker "fleet$n" --imei "3569380356438$n" >"$run/fleet$n.pts"
 done
 mkfifo "$run/not-a-serial-line"
+
+# ser2net serving a tracker over the network, on 127.0.0.1 alone.
+# A port nothing listens on (none of those given): below Linux's range for
+# outgoing connections, so that none of those takes it meanwhile.
+free_port() {
+    local port
+    while :; do
+        port=$((20000 + RANDOM % 12000))
+        case " $* " in *" $port "*) continue ;; esac
+        ss -Hltn "sport = :$port" | grep -q . || break
+    done
+    echo "$port"
+}
+# ser2net_up <name> <port> <device> <layers between telnet and tcp>: its
+# configuration, PID file and log in $run/<name>/; UUCP locking off (its lock
+# files would go to the system's lock folder); chardelay off, as in the
+# suites. Started here, as a child of this shell, to be ended by its PID.
+ser2net_up() {
+    local dir=$run/$1
+    mkdir -p "$dir"
+    cat >"$dir/ser2net.yaml" <<EOF
+connection: &tracker
+  accepter: telnet(rfc2217),${4}tcp,127.0.0.1,$2
+  connector: serialdev,$3,115200n81,local
+  options:
+    chardelay: false
+EOF
+    /usr/sbin/ser2net -n -d -u -c "$dir/ser2net.yaml" -P "$dir/ser2net.pid" >"$dir/ser2net.log" 2>&1 &
+    server_pids+=($!)
+}
+# Connects until the server accepts (refused at once while ser2net still
+# reads its configuration); fails if it ends or takes 10 s.
+listening() {  # listening <name> <port> <pid>
+    local _
+    for _ in $(seq 200); do
+        kill -0 "$3" 2>/dev/null || break
+        timeout 2 bash -c "exec 3<>/dev/tcp/127.0.0.1/$2" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    cat "$run/$1/ser2net.log" >&2
+    echo "ser2net ($1) does not accept on 127.0.0.1:$2" >&2
+    exit 1
+}
+# The keys of the TLS one, made here: a CA, the server's certificate for
+# 127.0.0.1 signed by it, and another CA that signed nothing.
+tls=$run/tls
+mkdir -p "$tls"
+(
+    cd "$tls"
+    ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2)
+    openssl req -x509 "${ec[@]}" -keyout ca.key -out ca.pem -subj /CN=Velmora-test-CA
+    openssl req -x509 "${ec[@]}" -keyout other.key -out other.pem -subj /CN=Another-CA
+    openssl req "${ec[@]}" -keyout server.key -out server.csr -subj /CN=127.0.0.1
+    printf 'subjectAltName=IP:127.0.0.1\n' >ext.cnf
+    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem \
+        -days 2 -extfile ext.cnf
+) >"$tls/openssl.log" 2>&1 || { cat "$tls/openssl.log" >&2; exit 1; }
+tracker network --imei "$imei" >"$run/network.pts"
+tracker networktls --imei "$imei" >"$run/networktls.pts"
+plain_port=$(free_port)
+tls_port=$(free_port "$plain_port")
+closed_port=$(free_port "$plain_port" "$tls_port")
+ser2net_up ser2net "$plain_port" "$(cat "$run/network.pts")" ""
+listening ser2net "$plain_port" "${server_pids[-1]}"
+ser2net_up ser2net-tls "$tls_port" "$(cat "$run/networktls.pts")" "ssl(key=$tls/server.key,cert=$tls/server.pem),"
+listening ser2net-tls "$tls_port" "${server_pids[-1]}"
 
 # A Russian Windows, as the operators have: ANSI code page 1251 (Wine takes
 # it from the locale's name, whether or not the locale is installed here).
@@ -197,6 +266,46 @@ pkill -INT -f 'velmora-provision.exe --watch --settle 0' || true
 wait "$coming"
 expect "a watch follows a port Windows removes and adds back" \
     '[ "$(cat "$p/comeandgo.status")" = 0 ] && grep -q "Итого: настроено 2, не настроено 0." "$p/comeandgo.err"'
+
+# The same companion on ports served over the network: a plain one beside
+# a COM port, a server that is not there, and one inside TLS (Wine's
+# Schannel, through GnuTLS): refused while the server's CA is neither named
+# by --cacert nor in the system's store, taken once it is in the store.
+# The CA file alone cannot make it here: Qt's Schannel backend hands the
+# file's certificates to PFXImportCertStore as a PKCS#12 without a key, and
+# Wine's (through gnutls_pkcs12_simple_parse) takes none without one
+# ("GnuTLS error: The requested data were not available", then "The issuer
+# certificate could not be found"); Windows itself takes it.
+plain=rfc2217://127.0.0.1:$plain_port
+closed=rfc2217://127.0.0.1:$closed_port
+secure=rfc2217s://127.0.0.1:$tls_port
+listeners=$(ss -Hltnp | grep -E "pid=($(IFS="|"; echo "${server_pids[*]}"))," || true)
+expect "the two ser2net listen on 127.0.0.1 alone" \
+    '[ "$(grep -c " 127\.0\.0\.1:" <<<"$listeners")" = 2 ] && ! grep -vq " 127\.0\.0\.1:" <<<"$listeners"'
+companion network --log net.csv "$plain" COM10
+expect "a network port beside a COM port: status 0" '[ "$(cat "$p/network.status")" = 0 ]'
+expect "the network port's IMEI printed under its name" "grep -qx \"$imei\$(printf '\t')$plain\" \"\$p/network.out\""
+expect "the network port's row holds its name as given" 'grep -q "^[^,]*,$plain,[^,]*,$imei," "$p/net.csv"'
+companion closed --log net.csv "$closed"
+expect "no server: status 2" '[ "$(cat "$p/closed.status")" = 2 ]'
+expect "no server: the reason" 'grep -q "$closed: .*никто не принимает соединений" "$p/closed.err"'
+expect "no server: its row" 'grep -q "^[^,]*,$closed,.*port-error" "$p/net.csv"'
+companion othera --log net.csv --cacert ../tls/other.pem "$secure"
+expect "TLS with another CA: refused, status 2" '[ "$(cat "$p/othera.status")" = 2 ] && [ ! -s "$p/othera.out" ]'
+expect "TLS with another CA: the reason" 'grep -q "$secure: .*сертификат сервера не прошёл проверку" "$p/othera.err"'
+expect "TLS with another CA: nothing reached the tracker" '! grep -q "^принято" "$run/networktls.log"'
+# The CA into the user's root store of this prefix, as Wine keeps it: a
+# value Blob under the certificate's SHA-1, holding the certificate as a
+# serialized property (its number 32, then 1, its length, the DER).
+der=$(openssl x509 -in "$tls/ca.pem" -outform DER | od -An -v -tx1 | tr -d ' \n')
+thumb=$(openssl x509 -in "$tls/ca.pem" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')
+length=$(printf '%08x' $((${#der} / 2)) | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/')
+wine reg add "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$thumb" \
+    /v Blob /t REG_BINARY /d "2000000001000000$length$der" /f >/dev/null
+companion secure --log net.csv "$secure"
+expect "TLS with the server's CA in the store: status 0" '[ "$(cat "$p/secure.status")" = 0 ]'
+expect "TLS with the server's CA in the store: the IMEI" 'grep -qx "$imei" "$p/secure.out"'
+expect "TLS: the tracker configured once" '[ "$(grep -c "^принято" "$run/networktls.log")" = 1 ]'
 expect "the password in no output" '! grep -rq TopSecret9 "$p"/*.out "$p"/*.err "$p"/*.csv'
 wineserver -k 2>/dev/null || true
 wineserver -w
@@ -269,7 +378,7 @@ check "program, companion and Start-menu entry removed" \
     '[ ! -e "$installed/velmora.exe" ] && [ ! -e "$installed/velmora-provision.exe" ] && [ ! -e "$menu" ]'
 check "settings kept" '[ -d "$settings" ]'
 
-for name in answering silent garbling fleet10 fleet11 fleet12 fleet13; do
+for name in answering silent garbling fleet10 fleet11 fleet12 fleet13 network networktls; do
     echo "== the $name tracker received:"
     grep -E '^(принято|ответ|не услышано)' "$run/$name.log" || true
     if grep -q '^не услышано' "$run/$name.log"; then
