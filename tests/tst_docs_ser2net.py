@@ -63,14 +63,14 @@ with tempfile.TemporaryDirectory() as d:
 
     def listen_here(m):
         ports.append(free_port())
-        return "tcp,127.0.0.1,%d" % ports[-1]
-    text = re.sub(r"tcp,\d+$", listen_here, text, flags=re.M)
+        return "tcp(nodelay),127.0.0.1,%d" % ports[-1]
+    text = re.sub(r"tcp\(nodelay\),\d+$", listen_here, text, flags=re.M)
     text = text.replace("/etc/ser2net/", d + "/")
     text = text.replace("/dev/serial/by-path/", d + "/by-path/")
     text = re.sub(r"^define: &desks .*$", "define: &desks 127.0.0.1,0", text, flags=re.M)
     accepters = re.findall(r"^\s*accepter: (.*)$", text, flags=re.M)
     if not accepters or len(ports) != len(accepters):
-        fail("each accepter should end in tcp,PORT: %r" % accepters)
+        fail("each accepter should end in tcp(nodelay),PORT: %r" % accepters)
     if any(",ssl(" not in a or not a.startswith("telnet(rfc2217),") for a in accepters):
         fail("each accepter should be RFC 2217 inside TLS: %r" % accepters)
     if len(re.findall(r"^\s*chardelay: false$", text, flags=re.M)) != len(accepters):
