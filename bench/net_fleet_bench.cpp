@@ -1,5 +1,6 @@
 // velmora-net-fleet-bench: N simulated trackers (default 16) behind one
-// ser2net on 127.0.0.1 (rfc2217://, one connection a tracker, chardelay off),
+// ser2net on 127.0.0.1 (rfc2217://, one connection a tracker, chardelay off,
+// tcp(nodelay) as in docs/ser2net.yaml unless --nagle),
 // against N on local pseudo-terminals, interleaved, --runs times (default 10):
 //   open         N lines opened at once in this process, until each is open
 //                (local: the tty set; network: connect, telnet negotiation,
@@ -105,19 +106,20 @@ bool openAll(const QStringList &ports, const std::vector<std::unique_ptr<SimTrac
 
 // One ser2net serving each of devices on a port of its own, on 127.0.0.1
 // alone, UUCP locking off, stopped by its PID (the fixture's process handling).
-bool startServer(Ser2net &server, const QStringList &devices, QStringList *ports)
+bool startServer(Ser2net &server, const QStringList &devices, bool nodelay, QStringList *ports)
 {
     QString config;
     for (qsizetype i = 0; i < devices.size(); ++i) {
         // Ports apart: the probes' listeners are gone before ser2net binds them.
         ports->append(freePort());
         config += QStringLiteral("connection: &t%1\n"
-                                 "  accepter: telnet(rfc2217),tcp,127.0.0.1,%2\n"
-                                 "  connector: serialdev,%3,115200n81,local\n"
+                                 "  accepter: telnet(rfc2217),%2,127.0.0.1,%3\n"
+                                 "  connector: serialdev,%4,115200n81,local\n"
                                  "  options:\n"
                                  "    chardelay: false\n")
                       .arg(i)
-                      .arg(ports->last(), devices[i]);
+                      .arg(nodelay ? QStringLiteral("tcp(nodelay)") : QStringLiteral("tcp"), ports->last(),
+                           devices[i]);
     }
     const QString path = server.dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(path);
@@ -163,7 +165,9 @@ int main(int argc, char *argv[])
                                         QStringLiteral("n"), QStringLiteral("10"));
     const QCommandLineOption countOption(QStringLiteral("trackers"), QStringLiteral("N (default 16)."),
                                          QStringLiteral("n"), QStringLiteral("16"));
-    parser.addOptions({runsOption, countOption});
+    const QCommandLineOption nagleOption(
+        QStringLiteral("nagle"), QStringLiteral("ser2net's accepter without tcp(nodelay), as by default."));
+    parser.addOptions({runsOption, countOption, nagleOption});
     parser.process(app);
     const int runs = qMax(1, parser.value(runsOption).toInt());
     const int n = qMax(1, parser.value(countOption).toInt());
@@ -192,7 +196,7 @@ int main(int argc, char *argv[])
     }
     Ser2net server;
     QStringList tcpPorts;
-    if (!startServer(server, servedDevices, &tcpPorts)) {
+    if (!startServer(server, servedDevices, !parser.isSet(nagleOption), &tcpPorts)) {
         out << "cannot start ser2net\n";
         return 1;
     }
@@ -238,7 +242,8 @@ int main(int argc, char *argv[])
     }
 
     out << n << " trackers, " << runs << " runs of each, interleaved; ms, min / median / max\n"
-        << "local: pseudo-terminals; rfc2217://: the same trackers behind one ser2net on 127.0.0.1\n\n";
+        << "local: pseudo-terminals; rfc2217://: the same trackers behind one ser2net on 127.0.0.1"
+        << (parser.isSet(nagleOption) ? ", tcp" : ", tcp(nodelay)") << "\n\n";
     const auto row = [&](const QString &what, const QList<double> &a, const QList<double> &b, int precision) {
         out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(26) << spread(a, precision)
             << qSetFieldWidth(0) << spread(b, precision) << '\n';
