@@ -35,16 +35,6 @@ struct Series
     }
 };
 
-QString spread(const QList<double> &v, int precision = 0)
-{
-    if (v.isEmpty())
-        return QStringLiteral("-");
-    return QStringLiteral("%1 / %2 / %3")
-        .arg(*std::min_element(v.begin(), v.end()), 0, 'f', precision)
-        .arg(median(v), 0, 'f', precision)
-        .arg(*std::max_element(v.begin(), v.end()), 0, 'f', precision);
-}
-
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -141,16 +131,16 @@ int main(int argc, char *argv[])
         peakMedian.insert(n, median(together.peak));
         out << QStringLiteral("%1 | one command | %2 | %3 | %4\n")
                    .arg(n, 4)
-                   .arg(spread(together.wall), -24)
-                   .arg(spread(together.cpu), -24)
-                   .arg(spread(together.peak));
+                   .arg(minMedianMax(together.wall), -24)
+                   .arg(minMedianMax(together.cpu), -24)
+                   .arg(minMedianMax(together.peak));
         if (!inRow.wall.isEmpty())
             out << QStringLiteral("%1 | %2 | %3 | %4 | %5\n")
                        .arg(n, 4)
                        .arg(QStringLiteral("%1 in a row").arg(n), -11)
-                       .arg(spread(inRow.wall), -24)
-                       .arg(spread(inRow.cpu), -24)
-                       .arg(spread(inRow.peak));
+                       .arg(minMedianMax(inRow.wall), -24)
+                       .arg(minMedianMax(inRow.cpu), -24)
+                       .arg(minMedianMax(inRow.peak));
         out.flush();
     }
     if (peakMedian.size() >= 2) {

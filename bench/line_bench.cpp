@@ -6,6 +6,7 @@
 // ser2net on PATH or in /usr/sbin; the trackers are served from this
 // process's event loop.
 #include "bench/stats.h"
+#include "bench/waitfor.h"
 #include "link/networkline.h"
 #include "link/serialline.h"
 #include "link/trackerline.h"
@@ -29,24 +30,6 @@ struct Figures
     double openMs = 0;
     double roundTripMs = 0;
 };
-
-// Runs the event loop until done() holds, for at most msecs; false when it did not.
-template <typename Done> bool waitFor(Done done, int msecs)
-{
-    QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    bound.start(msecs);
-    poll.start(0);
-    loop.exec();
-    return done();
-}
 
 std::optional<Figures> once(Line &line, const QString &port, SimTracker &tracker)
 {

@@ -11,6 +11,7 @@
 // /usr/sbin; the trackers are served from this process's event loop.
 #include "bench/runprogram.h"
 #include "bench/stats.h"
+#include "bench/waitfor.h"
 #include "link/networkline.h"
 #include "link/serialline.h"
 #include "link/trackerline.h"
@@ -31,24 +32,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-// Runs the event loop until done() holds, for at most msecs; false when it did not.
-template <typename Done> bool waitFor(Done done, int msecs)
-{
-    QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    bound.start(msecs);
-    poll.start(0);
-    loop.exec();
-    return done();
-}
 
 // Waits until each tracker's pseudo-terminal has been closed by the other end
 // since started, so that the next open finds it at rest.
@@ -144,14 +127,6 @@ bool startServer(Ser2net &server, const QStringList &devices, bool nodelay, QStr
     return true;
 }
 
-QString spread(const QList<double> &v, int precision)
-{
-    return QStringLiteral("%1 / %2 / %3")
-        .arg(*std::min_element(v.begin(), v.end()), 0, 'f', precision)
-        .arg(median(v), 0, 'f', precision)
-        .arg(*std::max_element(v.begin(), v.end()), 0, 'f', precision);
-}
-
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -245,8 +220,8 @@ int main(int argc, char *argv[])
         << "local: pseudo-terminals; rfc2217://: the same trackers behind one ser2net on 127.0.0.1"
         << (parser.isSet(nagleOption) ? ", tcp" : ", tcp(nodelay)") << "\n\n";
     const auto row = [&](const QString &what, const QList<double> &a, const QList<double> &b, int precision) {
-        out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(26) << spread(a, precision)
-            << qSetFieldWidth(0) << spread(b, precision) << '\n';
+        out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(26) << minMedianMax(a, precision)
+            << qSetFieldWidth(0) << minMedianMax(b, precision) << '\n';
     };
     out << qSetFieldWidth(44) << Qt::left << "" << qSetFieldWidth(26) << "local" << qSetFieldWidth(0)
         << "rfc2217://\n";
