@@ -36,12 +36,15 @@ bool LogFile::peek(const QString &path, qint64 length, bool *exists, QByteArray 
         return false;
     }
     if (!folder) {
-        RegularFile::open(path, RegularFile::Mode::Read, &failure);
-        *error = described(failure, When::Opening);
+        *error = QStringLiteral("нет каталога, в котором он был бы создан");
         return false;
     }
-    if (!*exists)
-        return true;
+    if (!*exists) {
+        if (QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+            return true;
+        *error = QStringLiteral("нет прав на запись в каталог, в котором он был бы создан");
+        return false;
+    }
     const RegularFile::Handle handle = RegularFile::open(path, RegularFile::Mode::Read, &failure);
     if (handle == RegularFile::Closed || !RegularFile::read(handle, 0, length, start, &failure)) {
         RegularFile::close(handle);
@@ -49,7 +52,10 @@ bool LogFile::peek(const QString &path, qint64 length, bool *exists, QByteArray 
         return false;
     }
     RegularFile::close(handle);
-    return true;
+    if (QFileInfo(path).isWritable())
+        return true;
+    *error = QStringLiteral("нет прав на запись");
+    return false;
 }
 
 void LogFile::close()

@@ -19,7 +19,8 @@ public:
 
     // What an open of path would find, without making or changing anything:
     // false, with the error in the operator's words, for what is no regular
-    // file or cannot be read, or a name whose folder is missing. exists tells
+    // file, cannot be read or written, or a name whose folder is missing or
+    // may not be written. exists tells
     // whether a file stands there, start holds its first bytes (at most length).
     static bool peek(const QString &path, qint64 length, bool *exists, QByteArray *start, QString *error);
     // Whether two names lead to one file, however they are spelt or linked:

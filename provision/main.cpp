@@ -278,43 +278,13 @@ bool checkPortNames(const Options &options)
     return true;
 }
 
-// Why the log could not be written, found without making or changing it:
-// what stands at its name, or the folder a new one would go in. Empty when
-// it can be.
-QString logRefusal(const QString &path)
-{
-    RegularFile::Failure failure;
-    bool exists = false;
-    RegularFile::Kind kind = RegularFile::Kind::Regular;
-    if (!RegularFile::lookAt(path, &exists, &kind, &failure))
-        return SystemError::describeCode(failure.code);
-    if (exists) {
-        const RegularFile::Handle handle = RegularFile::open(path, RegularFile::Mode::Read, &failure);
-        if (handle == RegularFile::Closed)
-            return failure.kind == RegularFile::Kind::Directory ? QStringLiteral("это каталог")
-                   : failure.kind != RegularFile::Kind::Regular ? QStringLiteral("это не обычный файл")
-                                                                : SystemError::describeCode(failure.code);
-        RegularFile::close(handle);
-        return QFileInfo(path).isWritable() ? QString() : QStringLiteral("нет прав на запись");
-    }
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isDir())
-        return QStringLiteral("нет каталога, в котором он был бы создан");
-    if (!folder.isWritable())
-        return QStringLiteral("нет прав на запись в каталог, в котором он был бы создан");
-    return {};
-}
-
 // The log's checks, the same for the dry run and the real run; nothing is
 // made. settingsFile: the one in use, which is never a log.
 bool checkLog(const Options &options, const QString &settingsFile)
 {
     if (options.logPath.isEmpty())
         return true;
-    QString why = logRefusal(options.logPath);
-    if (why.isEmpty())
-        why = FleetLog::check(options.logPath, settingsFile);
-    if (!why.isEmpty()) {
+    if (const QString why = FleetLog::check(options.logPath, settingsFile); !why.isEmpty()) {
         printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, why));
         return false;
     }
