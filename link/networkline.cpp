@@ -163,8 +163,13 @@ void NetworkLine::sendCommand(quint8 command, quint8 option)
 
 void NetworkLine::onReadyRead()
 {
-    if (socket_)
-        parse(socket_->readAll());
+    parse(unread());
+}
+
+QByteArray NetworkLine::unread() const
+{
+    // Qt closes the socket itself when a write fails; what it had read is gone then.
+    return socket_ && socket_->isReadable() ? socket_->readAll() : QByteArray();
 }
 
 void NetworkLine::parse(const QByteArray &bytes)
@@ -297,7 +302,10 @@ void NetworkLine::askSettings()
     request(SetParity, QByteArray(1, char(parityCode(settings_.parity))));
     request(SetStopSize, QByteArray(1, char(settings_.stopBits)));
     request(SetControl, QByteArray(1, char(NoFlowControl)));
-    socket_->flush();
+    // Not flushed here: the requests go on the next turn of the event loop,
+    // which reads before it writes. A server that says why and closes at
+    // once sends a reset behind its words, and a write that meets the reset
+    // makes Qt close the socket with those words still unread.
 }
 
 void NetworkLine::onSubnegotiation(const QByteArray &sub)
@@ -387,14 +395,12 @@ void NetworkLine::onDisconnected()
     switch (state_) {
     case State::Connecting:
     case State::Negotiating:
-        if (socket_)
-            parse(socket_->readAll());
+        parse(unread());
         if (state_ == State::Connecting || state_ == State::Negotiating)
             closedWhileOpening();
         return;
     case State::Open:
-        if (socket_)
-            parse(socket_->readAll());
+        parse(unread());
         dropSocket();
         // A server that closes a session either lost the device (and still
         // accepts others) or is going away itself: a second connection tells.

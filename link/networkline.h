@@ -61,6 +61,7 @@ private:
 
     void onConnected();
     void onReadyRead();
+    QByteArray unread() const;
     void onDisconnected();
     void onSocketError();
     void onTimeout();

@@ -18,6 +18,11 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // The network line against a real ser2net on 127.0.0.1, with the simulated
 // tracker on a pseudo-terminal behind it: the tracker checks the speed and
 // framing ser2net set on the tty when it was asked over RFC 2217.
@@ -62,6 +67,7 @@ private slots:
     void openFails();
     void sessionEnds_data();
     void sessionEnds();
+    void reasonKeptThroughReset();
     void frozenServerGetsNoLateLine();
     void silentServerSessionClosedBeforeOutcome();
     void listenedAfterWindowOnlyWhenServerPassedBytes_data();
@@ -213,6 +219,53 @@ void TestRfc2217::sessionEnds()
     QCOMPARE(int(outcome.failure.kind), fault);
     QVERIFY(!outcome.failure.words().isEmpty());
     QVERIFY(!save.isPortOpen());
+}
+
+void TestRfc2217::reasonKeptThroughReset()
+{
+    // ser2net says why and closes at once, with this side's first turns
+    // still unread there: the close is a reset, right behind the words. An
+    // answer written to the offers then fails; the words already received
+    // must still be the reason. A server of the test's own makes the order
+    // certain: words and reset are both here before the line reads anything.
+    // Nor may Qt's complaint about reading a socket it closed reach the
+    // operator's console.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(listener, 1) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+
+    NetworkLine line;
+    QSignalSpy opened(&line, &Line::opened);
+    line.openPort(QStringLiteral("rfc2217://127.0.0.1:%1").arg(ntohs(address.sin_port)), TrackerLineSettings);
+    int peer = -1;
+    const auto accepted = [&] {
+        if (peer < 0)
+            peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return peer >= 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(accepted(), 10000);
+    char first[16];
+    QTRY_VERIFY_WITH_TIMEOUT(::recv(peer, first, sizeof first, MSG_PEEK | MSG_DONTWAIT) >= 9, 10000);
+    const QByteArray offers("\xff\xfb\x03\xff\xfd\x03\xff\xfb\x01\xff\xfe\x01\xff\xfd\x00\xff\xfb\x00\xff\xfd,", 21);
+    const QByteArray said = offers + "Device open failure: Value or file not found\r\n";
+    QCOMPARE(::send(peer, said.constData(), size_t(said.size()), MSG_NOSIGNAL), ssize_t(said.size()));
+    ::close(peer);
+
+    QVERIFY(opened.wait(10000));
+    const PortStatus got = opened.at(0).at(0).value<PortStatus>();
+    QCOMPARE(int(got.kind), int(PortStatus::Kind::Missing));
+    QCOMPARE(int(got.fault.kind), int(LineFault::Kind::ServerSaid));
+    QVERIFY2(got.words().contains(QStringLiteral("«Device open failure: Value or file not found»")),
+             qPrintable(got.words()));
+    QVERIFY(!line.isOpen());
 }
 
 void TestRfc2217::frozenServerGetsNoLateLine()

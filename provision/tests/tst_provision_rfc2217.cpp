@@ -78,7 +78,7 @@ void TestProvisionRfc2217::networkPortBesideLocalOnes()
     const QString local = dir->filePath(QStringLiteral("ttyUSB9"));
     const Run r = run({QStringLiteral("--defaults"), QStringLiteral("--log"), QStringLiteral("fleet.csv"),
                        server.url(), missing.url(), local});
-    QCOMPARE(r.status, 2);
+    QVERIFY2(r.status == 2, r.err.constData());
     QCOMPARE(r.out, QByteArray("356938035643809\t") + server.url().toUtf8() + '\n');
     QVERIFY2(r.err.contains(missing.url().toUtf8()
                             + ": устройство не найдено (сервер ответил: «Device open failure"),
