@@ -260,7 +260,7 @@ void MainWindow::probeUnlisted()
 {
     PortList list(ui_->portSelector);
     for (const int n : ports_.numbers()) {
-        if (n > ProbedPorts || list.isListed(n))
+        if (n > HighestListedCom || list.isListed(n))
             continue;
         const PortMap::Entry entry = ports_.entry(n);
         const PortStatus status = probeDevice(entry.device, ports_.lockDirectories());

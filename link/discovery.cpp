@@ -14,7 +14,7 @@ QList<ProbedPort> discoverPorts(const PortMap &ports, const Probe &probe)
 {
     QList<ProbedPort> probed;
     std::vector<std::unique_ptr<QThread>> threads;
-    for (int n = 1; n <= ProbedPorts; ++n) {
+    for (int n = 1; n <= HighestListedCom; ++n) {
         if (ports.contains(n))
             probed.append({n, PortStatus()});
     }

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-// COM1 to COM9: the selector's name carries one digit.
-inline constexpr int ProbedPorts = 9;
+// The window lists and probes COM1 to COM9 only: the selector reads one digit.
+inline constexpr int HighestListedCom = 9;
 
 // A port discovery found and why it was or was not listed.
 struct ProbedPort
