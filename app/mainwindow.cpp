@@ -59,8 +59,8 @@ void rewrite(QLineEdit *box, const QString &text)
 
 }  // namespace
 
-MainWindow::MainWindow(const PortMap &ports, QWidget *parent)
-    : QWidget(parent), ports_(ports), save_(ports.lockDirectories()), ui_(std::make_unique<Ui::MainWindow>())
+MainWindow::MainWindow(const PortMap &ports, Probe probe, QWidget *parent)
+    : QWidget(parent), ports_(ports), probe_(std::move(probe)), save_(ports.lockDirectories()), ui_(std::make_unique<Ui::MainWindow>())
 {
     buildWindow();
     bindEditingRules();
@@ -223,7 +223,7 @@ QString portTip(const PortMap::Entry &entry)
 
 void MainWindow::listPorts()
 {
-    probed_ = ::discoverPorts(ports_);
+    probed_ = ::discoverPorts(ports_, probe_);
     PortList list(ui_->portSelector);
     for (const ProbedPort &probed : std::as_const(probed_)) {
         if (probed.status.kind == PortStatus::Kind::Free)
@@ -263,7 +263,7 @@ void MainWindow::probeUnlisted()
         if (n > HighestListedCom || list.isListed(n))
             continue;
         const PortMap::Entry entry = ports_.entry(n);
-        const PortStatus status = probeDevice(entry.device, ports_.lockDirectories());
+        const PortStatus status = probe_(entry.device, ports_.lockDirectories());
         auto it = std::find_if(probed_.begin(), probed_.end(),
                                [n](const ProbedPort &p) { return p.comNumber >= n; });
         if (it != probed_.end() && it->comNumber == n)

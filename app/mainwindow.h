@@ -29,7 +29,8 @@ class MainWindow : public QWidget
 
 public:
     // Runs the whole start-up before returning: settings, boxes, port discovery.
-    explicit MainWindow(const PortMap &ports, QWidget *parent = nullptr);
+    // Every port is probed by `probe` (tests hand in one whose opens hang).
+    explicit MainWindow(const PortMap &ports, Probe probe = probeDevice, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The working values: what Save sends and Exit stores.
@@ -110,6 +111,7 @@ private:
     bool inClearTold_ = false;  // warned that a plain network port sends the password in the clear
     PortMap ports_;
     PortWatcher *watcher_ = nullptr;
+    Probe probe_;
     QList<ProbedPort> probed_;
     QString startupNotice_;
     QStringList toldLeftovers_;  // lock files left by ended programs, already told of
