@@ -59,8 +59,9 @@ void rewrite(QLineEdit *box, const QString &text)
 
 }  // namespace
 
-MainWindow::MainWindow(const PortMap &ports, QWidget *parent)
-    : QWidget(parent), ports_(ports), save_(ports.lockDirectories()), ui_(std::make_unique<Ui::MainWindow>())
+MainWindow::MainWindow(const PortMap &ports, Probe probe, QWidget *parent)
+    : QWidget(parent), watcher_(std::make_unique<PortWatcher>(ports, PortSource())),
+      discovery_(std::move(probe)), save_(ports.lockDirectories()), ui_(std::make_unique<Ui::MainWindow>())
 {
     buildWindow();
     bindEditingRules();
@@ -72,6 +73,8 @@ MainWindow::MainWindow(const PortMap &ports, QWidget *parent)
     connect(ui_->webLink, &ClickLabel::clicked, this, &MainWindow::onWebLinkClicked);
     // Only the operator's typing counts; choosing from the list does not.
     connect(ui_->portSelector->lineEdit(), &QLineEdit::textEdited, this, &MainWindow::onPortSelectorEdited);
+    connect(&discovery_, &PortDiscovery::probed, this, &MainWindow::onPortProbed);
+    connect(&discovery_, &PortDiscovery::settled, this, &MainWindow::onProbesSettled);
 
     loadSettings();
     fillBoxes();
@@ -223,56 +226,62 @@ QString portTip(const PortMap::Entry &entry)
 
 void MainWindow::listPorts()
 {
-    probed_ = ::discoverPorts(ports_);
+    // Before the window is shown, all at once: ports that hang cost one open's bound together.
+    discovery_.discover(ports());
     PortList list(ui_->portSelector);
-    for (const ProbedPort &probed : std::as_const(probed_)) {
+    for (const ProbedPort &probed : discovery_.found()) {
         if (probed.status.kind == PortStatus::Kind::Free)
-            list.list(probed.comNumber, portTip(ports_.entry(probed.comNumber)));
+            list.list(probed.comNumber, portTip(ports().entry(probed.comNumber)));
     }
 }
 
 void MainWindow::followPorts(const PortSource &source)
 {
-    delete watcher_;
-    watcher_ = new PortWatcher(ports_, source, this);
-    connect(watcher_, &PortWatcher::looked, this,
+    watcher_ = std::make_unique<PortWatcher>(ports(), source);
+    connect(watcher_.get(), &PortWatcher::looked, this,
             [this](const QList<int> &, const QList<int> &removed) { onPortsLooked(removed); });
     // A device may have come or gone since the map was taken: look once more,
     // when a change would have been looked at. Listing the system's ports
     // walks udev, which must not come before the window's first frame.
-    QTimer::singleShot(source.settleMs.value(0, 0), watcher_, &PortWatcher::look);
+    QTimer::singleShot(source.settleMs.value(0, 0), watcher_.get(), &PortWatcher::look);
 }
 
 void MainWindow::onPortsLooked(const QList<int> &removed)
 {
-    ports_ = watcher_->ports();
     PortList list(ui_->portSelector);
     for (const int n : removed) {
         list.unlist(n);
-        probed_.erase(std::remove_if(probed_.begin(), probed_.end(),
-                                     [n](const ProbedPort &p) { return p.comNumber == n; }),
-                      probed_.end());
+        discovery_.forget(n);
     }
+    // The ports added are among those probed: every port not listed, since
+    // one that would not open at the last look (no group yet) may open now.
     probeUnlisted();
 }
 
 void MainWindow::probeUnlisted()
 {
-    PortList list(ui_->portSelector);
-    for (const int n : ports_.numbers()) {
-        if (n > ProbedPorts || list.isListed(n))
-            continue;
-        const PortMap::Entry entry = ports_.entry(n);
-        const PortStatus status = probeDevice(entry.device, ports_.lockDirectories());
-        auto it = std::find_if(probed_.begin(), probed_.end(),
-                               [n](const ProbedPort &p) { return p.comNumber >= n; });
-        if (it != probed_.end() && it->comNumber == n)
-            it->status = status;
-        else
-            probed_.insert(it, {n, status});
-        if (status.kind == PortStatus::Kind::Free)
-            list.list(n, portTip(entry));
+    const PortList list(ui_->portSelector);
+    QList<int> unlisted;
+    for (const int n : ports().numbers()) {
+        if (!list.isListed(n))
+            unlisted.append(n);
     }
+    discovery_.probe(ports(), unlisted);
+}
+
+void MainWindow::onPortProbed(int comNumber, const PortStatus &status)
+{
+    if (status.kind == PortStatus::Kind::Free)
+        PortList(ui_->portSelector).list(comNumber, portTip(ports().entry(comNumber)));
+}
+
+void MainWindow::onProbesSettled()
+{
+    if (!reportWhenProbed_)
+        return;
+    reportWhenProbed_ = false;
+    tell(noPortReport(discovery_.found()));
+    releaseSave(true);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -295,8 +304,10 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // However the window ends, no judgement comes after it and the port is released.
+    // However the window ends, no judgement or report comes after it and the port is released.
     save_.cancel();
+    if (std::exchange(reportWhenProbed_, false))
+        releaseSave(false);
     QWidget::closeEvent(event);
 }
 
@@ -356,13 +367,19 @@ void MainWindow::onSaveClicked()
     }
     lastPortNumber_ = QString::number(port);
     if (port == 0) {
-        // A port freed since it was last tried is listed now, and the report says so.
+        // A port freed since it was last tried is listed now, and the report
+        // says so: it comes once the ports not listed have answered.
         probeUnlisted();
-        tell(noPortReport(probed_));
+        if (!discovery_.isProbing()) {
+            tell(noPortReport(discovery_.found()));
+            return;
+        }
+        reportWhenProbed_ = true;
+        holdSave();
         return;
     }
     beginSave(comName(port));
-    save_.start(ports_, port, values_);
+    save_.start(ports(), port, values_);
 }
 
 void MainWindow::beginSave(const QString &portName)
@@ -372,10 +389,24 @@ void MainWindow::beginSave(const QString &portName)
     // on to Exit, where a second Space would end the program: the focus is
     // put away instead and comes back with the judgement.
     savePortName_ = portName;
+    holdSave();
+}
+
+void MainWindow::holdSave()
+{
     saveHadFocus_ = ui_->saveButton->hasFocus();
     if (saveHadFocus_)
         ui_->saveButton->clearFocus();
     ui_->saveButton->setEnabled(false);
+}
+
+void MainWindow::releaseSave(bool messageShown)
+{
+    ui_->saveButton->setEnabled(true);
+    // Back to Save unless the operator has moved the focus on meanwhile.
+    if (saveHadFocus_ && (messageShown || !focusWidget()))
+        ui_->saveButton->setFocus(Qt::OtherFocusReason);
+    saveHadFocus_ = false;
 }
 
 void MainWindow::showOutcome(const SaveOutcome &outcome)
@@ -420,11 +451,7 @@ void MainWindow::showOutcome(const SaveOutcome &outcome)
         ui_->imeiBox->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
         break;
     }
-    ui_->saveButton->setEnabled(true);
-    // Back to Save unless the operator has moved the focus on meanwhile.
-    if (saveHadFocus_ && (messageShown || !focusWidget()))
-        ui_->saveButton->setFocus(Qt::OtherFocusReason);
-    saveHadFocus_ = false;
+    releaseSave(messageShown);
     if (outcome.kind != SaveOutcome::Kind::PortFailed)
         emit replyJudged(outcome.configured());
 }

@@ -29,7 +29,9 @@ class MainWindow : public QWidget
 
 public:
     // Runs the whole start-up before returning: settings, boxes, port discovery.
-    explicit MainWindow(const PortMap &ports, QWidget *parent = nullptr);
+    // Every port is probed by `probe` (tests hand in one whose opens hang),
+    // after start-up on threads of its own.
+    explicit MainWindow(const PortMap &ports, Probe probe = probeDevice, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The working values: what Save sends and Exit stores.
@@ -43,12 +45,14 @@ public:
     // A Save's answer window is running.
     bool waitingForReply() const { return save_.isRunning(); }
     // What was found on COM1 to COM9, listed or not, and why.
-    const QList<ProbedPort> &probedPorts() const { return probed_; }
+    const QList<ProbedPort> &probedPorts() const { return discovery_.found(); }
+    // Ports are being probed (a result may still change the list).
+    bool probingPorts() const { return discovery_.isProbing(); }
     // The certificates (a PEM file) a TLS network port's server must chain
     // to, in place of the system's store; empty: the system's store.
     void setCaFile(const QString &path) { save_.setCaFile(path); }
     // The ports as they are now.
-    const PortMap &ports() const { return ports_; }
+    const PortMap &ports() const { return watcher_->ports(); }
 
     // Follows the source's devices from now on: a port plugged in is listed,
     // one that goes is taken off the list, and no COM number moves.
@@ -82,11 +86,16 @@ private:
     void fillBoxes();
     void listPorts();  // start-up: probe COM1 to COM9 and fill the selector
     void onPortsLooked(const QList<int> &removed);
-    void probeUnlisted();  // probes the ports not listed and lists those that open
+    void probeUnlisted();  // probes the ports not listed; those that open are listed as they answer
+    void onPortProbed(int comNumber, const PortStatus &status);
+    void onProbesSettled();
 
     void onSaveClicked();
     // Puts the window in a Save's state, for one on the port so named.
     void beginSave(const QString &portName);
+    // Save waits (for the answer, or for the ports' probes) / may be pressed again.
+    void holdSave();
+    void releaseSave(bool messageShown);
     void onExitClicked();
     void onWebLinkClicked();
     void onPortSelectorEdited();
@@ -108,9 +117,10 @@ private:
     QString lastPortNumber_;
     QString savePortName_;      // the port of the Save in hand, as its messages name it
     bool inClearTold_ = false;  // warned that a plain network port sends the password in the clear
-    PortMap ports_;
-    PortWatcher *watcher_ = nullptr;
-    QList<ProbedPort> probed_;
+    // The one port map is the watcher's; until followPorts() it follows nothing.
+    std::unique_ptr<PortWatcher> watcher_;
+    PortDiscovery discovery_;
+    bool reportWhenProbed_ = false;  // Save found no port: its report waits for the probes
     QString startupNotice_;
     QStringList toldLeftovers_;  // lock files left by ended programs, already told of
     bool centred_ = false;

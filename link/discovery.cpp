@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,7 @@ QList<ProbedPort> discoverPorts(const PortMap &ports, const Probe &probe)
 {
     QList<ProbedPort> probed;
     std::vector<std::unique_ptr<QThread>> threads;
-    for (int n = 1; n <= ProbedPorts; ++n) {
+    for (int n = 1; n <= HighestListedCom; ++n) {
         if (ports.contains(n))
             probed.append({n, PortStatus()});
     }
@@ -33,6 +34,89 @@ QList<ProbedPort> discoverPorts(const PortMap &ports, const Probe &probe)
     for (const auto &thread : threads)
         thread->wait();
     return probed;
+}
+
+PortDiscovery::PortDiscovery(Probe probe, QObject *parent) : QObject(parent), probe_(std::move(probe)) {}
+
+PortDiscovery::~PortDiscovery()
+{
+    for (QThread *thread : std::as_const(threads_)) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+void PortDiscovery::discover(const PortMap &ports) { found_ = discoverPorts(ports, probe_); }
+
+void PortDiscovery::probe(const PortMap &ports, const QList<int> &numbers)
+{
+    for (const int n : numbers) {
+        if (n > HighestListedCom || !ports.contains(n))
+            continue;
+        const PortMap::Entry entry = ports.entry(n);
+        const auto it = inHand_.find(n);
+        if (it != inHand_.end() && it->entry.device == entry.device && it->entry.instance == entry.instance) {
+            // What made this probe ask (a group given, a program that let
+            // go) may have come after the running probe's open.
+            it->again = true;
+            it->lockDirectories = ports.lockDirectories();
+            continue;
+        }
+        start(n, entry, ports.lockDirectories());
+    }
+}
+
+void PortDiscovery::forget(int comNumber)
+{
+    inHand_.remove(comNumber);
+    found_.erase(std::remove_if(found_.begin(), found_.end(),
+                                [comNumber](const ProbedPort &p) { return p.comNumber == comNumber; }),
+                 found_.end());
+}
+
+void PortDiscovery::start(int comNumber, const PortMap::Entry &entry, const QStringList &lockDirectories)
+{
+    const quint64 ticket = ++nextTicket_;
+    inHand_.insert(comNumber, {ticket, entry, lockDirectories, false});
+    auto status = std::make_shared<PortStatus>();
+    // A QThread, not a bare one: the serial line's notifiers need its event dispatcher.
+    QThread *thread = QThread::create([status, probe = probe_, device = entry.device, lockDirectories] {
+        *status = probe(device, lockDirectories);
+    });
+    threads_.append(thread);
+    // Emitted on the probe's thread, handled on this one's.
+    connect(thread, &QThread::finished, this, [this, thread, comNumber, ticket, status] {
+        threads_.removeOne(thread);
+        thread->wait();  // past its last signal: returns at once
+        delete thread;
+        ended(comNumber, ticket, *status);
+    });
+    thread->start();
+}
+
+void PortDiscovery::ended(int comNumber, quint64 ticket, const PortStatus &status)
+{
+    const auto it = inHand_.find(comNumber);
+    if (it != inHand_.end() && it->ticket == ticket) {
+        const InHand done = *it;
+        inHand_.erase(it);
+        record(comNumber, status);
+        emit probed(comNumber, status);
+        if (done.again && status.kind != PortStatus::Kind::Free && !inHand_.contains(comNumber))
+            start(comNumber, done.entry, done.lockDirectories);
+    }
+    if (threads_.isEmpty())
+        emit settled();
+}
+
+void PortDiscovery::record(int comNumber, const PortStatus &status)
+{
+    auto it = std::find_if(found_.begin(), found_.end(),
+                           [comNumber](const ProbedPort &p) { return p.comNumber >= comNumber; });
+    if (it != found_.end() && it->comNumber == comNumber)
+        it->status = status;
+    else
+        found_.insert(it, {comNumber, status});
 }
 
 QString noDeviceText()

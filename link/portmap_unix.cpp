@@ -1,7 +1,7 @@
 // The system's serial ports on Unix, as Qt Serial Port lists them (udev where
 // there is one); COMn is the n-th in natural order of device name.
 #include "link/portmap.h"
-#include "link/portwatcher.h"
+#include "link/portsource.h"
 
 #include <QSerialPortInfo>
 

@@ -1,4 +1,4 @@
-#include "link/portwatcher.h"
+#include "link/portsource.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // the system writes there as a port comes and goes: a change notification on
 // that part of the registry lists the ports again, without polling. COMn is
 // the system's own number there and does not move.
-#include "link/portwatcher.h"
+#include "link/portsource.h"
 
 #include <QWinEventNotifier>
 

@@ -1,6 +1,6 @@
 #include "follower.h"
 
-#include "link/portwatcher.h"
+#include "link/portsource.h"
 
 #include <QFileInfo>
 

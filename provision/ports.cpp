@@ -2,7 +2,7 @@
 
 #include "link/comname.h"
 #include "link/networkport.h"
-#include "link/portwatcher.h"
+#include "link/portsource.h"
 
 #include <QDir>
 #include <QFileInfo>

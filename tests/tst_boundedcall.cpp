@@ -62,7 +62,7 @@ void TestBoundedCall::blockedCallIsGivenUpAndItsResultDiscarded()
 void TestBoundedCall::hangingPortsCostOneDeadline()
 {
     PortMap ports;
-    for (int n = 1; n <= ProbedPorts; ++n)
+    for (int n = 1; n <= HighestListedCom; ++n)
         ports.bind(n, {QStringLiteral("hanging%1").arg(n)});
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
@@ -85,7 +85,7 @@ void TestBoundedCall::hangingPortsCostOneDeadline()
     clock.start();
     const QList<ProbedPort> probed = discoverPorts(ports, hangingOpen);
     const qint64 elapsed = clock.elapsed();
-    QCOMPARE(probed.size(), ProbedPorts);
+    QCOMPARE(probed.size(), HighestListedCom);
     for (int i = 0; i < probed.size(); ++i) {
         QCOMPARE(probed.at(i).comNumber, i + 1);
         QCOMPARE(probed.at(i).status.kind, PortStatus::Kind::Refused);
@@ -95,7 +95,7 @@ void TestBoundedCall::hangingPortsCostOneDeadline()
     QVERIFY2(elapsed >= 900 && elapsed < 4000, qPrintable(QString::number(elapsed)));
 
     release->set_value();
-    QTRY_COMPARE_WITH_TIMEOUT(discarded.load(), ProbedPorts, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(discarded.load(), HighestListedCom, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestBoundedCall)

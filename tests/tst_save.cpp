@@ -785,7 +785,8 @@ void TestSave::noPortNamesWhatStartupSaw()
     QCOMPARE(selector()->currentText(), QStringLiteral("COM"));
     QSignalSpy sent(form.get(), &MainWindow::lineSent);
     save();
-    QCOMPARE(messages->seen.size(), 1);
+    // The ports not listed are tried again first, off the window's thread.
+    QTRY_COMPARE_WITH_TIMEOUT(messages->seen.size(), 1, 10000);
     const QString text = messages->seen.at(0).text;
     QVERIFY2(text.contains(QStringLiteral("COM-порт не выбран")), qPrintable(text));
     for (const QString &line : lines)
@@ -875,8 +876,9 @@ void TestSave::portFreedIsListedOnSave()
     QCOMPARE(selector()->count(), 0);
     flocking.reset();
     save();
-    QCOMPARE(messages->seen.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(messages->seen.size(), 1, 10000);
     QVERIFY2(messages->seen.at(0).text.contains(QStringLiteral("выберите порт")), qPrintable(messages->seen.at(0).text));
+    QVERIFY(saveButton()->isEnabled());
     QCOMPARE(selector()->count(), 1);
     QCOMPARE(selector()->currentText(), QStringLiteral("COM1"));
     QVERIFY(tracker->lines().isEmpty());
