@@ -24,6 +24,13 @@ export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
 # shortcuts into the user's real home, pointing into a prefix deleted after.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+# A home inside the tree as well: Wine links the prefix's Desktop, Documents,
+# Downloads, Music, Pictures and Videos to the home (or its folders of those
+# names), and keeps its font cache there; the user's own home stays as it was.
+user_home=$HOME
+export HOME=$run/home XDG_CONFIG_HOME=$run/home/.config XDG_DATA_HOME=$run/home/.local/share \
+    XDG_CACHE_HOME=$run/home/.cache
+mkdir -p "$HOME"
 
 # What the run may not touch: the places in the user's home where Wine and
 # the desktop keep menus, icons, file types and prefixes (the rest of a home
@@ -34,7 +41,7 @@ home_changes() {
     for place in .local/share/applications .local/share/desktop-directories .local/share/icons \
         .local/share/mime .config/menus .wine .local/share/wine; do
         # Files and links: an entry, an icon, a prefix's contents (not an empty folder).
-        [ -e "$HOME/$place" ] && find "$HOME/$place" -newer "$home_marker" ! -type d -print 2>/dev/null
+        [ -e "$user_home/$place" ] && find "$user_home/$place" -newer "$home_marker" ! -type d -print 2>/dev/null
     done
     return 0
 }
@@ -189,11 +196,16 @@ suite tst_portsource_win
 # log at once, and Ctrl+C ending a watch with its summary. Its output goes to
 # files; what it writes there is UTF-8.
 provision=$(pwd)/$tree/velmora-provision.exe
+# Its PID goes to <name>.pid: timeout's, which passes a signal on to the
+# program, so that a run is ended by its own number, never by its name.
 companion() {  # companion <name> <arguments>...: status in $run/provision/<name>.status
-    local name=$1 status=0
+    local name=$1 status=0 pid
     shift
-    (cd "$run/provision" && env LC_ALL=ru_RU.UTF-8 timeout 120 wine "$provision" "$@" \
-        >"$name.out" 2>"$name.err") || status=$?
+    (cd "$run/provision" && exec env LC_ALL=ru_RU.UTF-8 timeout 120 wine "$provision" "$@" \
+        >"$name.out" 2>"$name.err") &
+    pid=$!
+    echo "$pid" >"$run/provision/$name.pid"
+    wait "$pid" || status=$?
     echo "$status" >"$run/provision/$name.status"
 }
 expect() {  # expect <what> <condition>
@@ -239,7 +251,7 @@ companion watch --watch --log fleet.csv COM14 &
 watching=$!
 for _ in $(seq 100); do grep -q "Ожидание трекера" "$p/watch.err" 2>/dev/null && break; sleep 0.1; done
 # Wine turns SIGINT into the console's Ctrl+C event.
-pkill -INT -f 'velmora-provision.exe --watch' || true
+kill -INT "$(cat "$p/watch.pid")" || true
 wait "$watching"
 expect "Ctrl+C ends a watch with its summary and status 0" \
     '[ "$(cat "$p/watch.status")" = 0 ] && grep -q "Итого: настроено 0, не настроено 0." "$p/watch.err"'
@@ -262,7 +274,7 @@ if wait_for "\[1\]" "$p/comeandgo.err"; then
         wait_for "\[2\]" "$p/comeandgo.err" || true
     fi
 fi
-pkill -INT -f 'velmora-provision.exe --watch --settle 0' || true
+kill -INT "$(cat "$p/comeandgo.pid")" || true
 wait "$coming"
 expect "a watch follows a port Windows removes and adds back" \
     '[ "$(cat "$p/comeandgo.status")" = 0 ] && grep -q "Итого: настроено 2, не настроено 0." "$p/comeandgo.err"'
@@ -385,6 +397,15 @@ for name in answering silent garbling fleet10 fleet11 fleet12 fleet13 network ne
         failed+=("a line not at 115200 8N1")
     fi
 done
+
+# The prefix's own folders lead nowhere outside the tree.
+outside=$(find "$WINEPREFIX/drive_c" -type l -exec sh -c \
+    'for l; do case $(readlink -f "$l") in "$0"/*) ;; *) echo "$l";; esac; done' "$(cd "$run" && pwd -P)" {} +)
+if [ -n "$outside" ]; then
+    echo "== links of the prefix that lead outside the tree:" >&2
+    echo "$outside" >&2
+    failed+=("the prefix leads outside the tree")
+fi
 
 changed=$(home_changes)
 if [ -n "$changed" ]; then
