@@ -6,9 +6,9 @@
 # never answers, COM4 to one that answers no IMEI, COM8 to another tracker,
 # the others of COM5 to COM9 to nothing, COM10 to COM13 to four more
 # trackers for the companion, two more behind ser2net on 127.0.0.1 (plain
-# RFC 2217 and inside TLS) for its network ports; then the companion, the
-# program itself and its installer, with the same ports, and nothing written
-# into the user's home.
+# RFC 2217 and inside TLS) for its network ports and the window's; then the
+# companion, the program itself and its installer, with the same ports, and
+# nothing written into the user's home.
 #   bash tools/windows/test.sh <velmora-simtracker built for this machine>
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -172,15 +172,17 @@ export VELMORA_NOSERIAL_PORT=COM2 VELMORA_MISSING_PORT=COM42 VELMORA_LATER_PORT=
 failed=()
 # QtTest's report goes to a file: a Windows program's standard output does
 # not reach a Unix pipe whole under Wine.
-suite() {
-    local name=$1 start=$SECONDS report=$run/$1.txt
-    echo "== $name under Wine"
+suite() {  # suite <name> [test functions]: all of them when none is named
+    local name=$1 run_name=$1${2:+-$2} start=$SECONDS
+    local report=$run/$run_name.txt
+    echo "== $name${2:+ $2} under Wine"
     if (cd "$run" && timeout 300 xvfb-run -a -s '-screen 0 1280x1024x24' \
-            env LC_ALL=ru_RU.UTF-8 wine "$(pwd)/../$name.exe" -o "Z:${report//\//\\},txt" >"$run/$name.log" 2>&1); then
+            env LC_ALL=ru_RU.UTF-8 wine "$(pwd)/../$name.exe" -o "Z:${report//\//\\},txt" "${@:2}" \
+            >"$run/$run_name.log" 2>&1); then
         grep -E '^Totals:' "$report"
     else
-        cat "$report" "$run/$name.log" 2>/dev/null || true
-        failed+=("$name")
+        cat "$report" "$run/$run_name.log" 2>/dev/null || true
+        failed+=("$run_name")
     fi
     echo "   $((SECONDS - start)) s"
 }
@@ -282,12 +284,15 @@ expect "a watch follows a port Windows removes and adds back" \
 # The same companion on ports served over the network: a plain one beside
 # a COM port, a server that is not there, and one inside TLS (Wine's
 # Schannel, through GnuTLS): refused while the server's CA is neither named
-# by --cacert nor in the system's store, taken once it is in the store.
+# by --cacert nor in the system's store, taken once it is in the store, and
+# refused again when --cacert names another CA: Schannel verifies against
+# the system's store whatever the file names, and the program narrows it.
 # The CA file alone cannot make it here: Qt's Schannel backend hands the
 # file's certificates to PFXImportCertStore as a PKCS#12 without a key, and
 # Wine's (through gnutls_pkcs12_simple_parse) takes none without one
 # ("GnuTLS error: The requested data were not available", then "The issuer
 # certificate could not be found"); Windows itself takes it.
+lines() { grep -c "^принято" "$run/$1.log" || true; }  # lines <tracker>: what it has received
 plain=rfc2217://127.0.0.1:$plain_port
 closed=rfc2217://127.0.0.1:$closed_port
 secure=rfc2217s://127.0.0.1:$tls_port
@@ -317,8 +322,28 @@ wine reg add "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\
 companion secure --log net.csv "$secure"
 expect "TLS with the server's CA in the store: status 0" '[ "$(cat "$p/secure.status")" = 0 ]'
 expect "TLS with the server's CA in the store: the IMEI" 'grep -qx "$imei" "$p/secure.out"'
-expect "TLS: the tracker configured once" '[ "$(grep -c "^принято" "$run/networktls.log")" = 1 ]'
+expect "TLS: the tracker configured once" '[ "$(lines networktls)" = 1 ]'
+companion narrowed --log net.csv --cacert ../tls/other.pem "$secure"
+expect "TLS, the CA in the store, another by --cacert: refused, status 2" \
+    '[ "$(cat "$p/narrowed.status")" = 2 ] && [ ! -s "$p/narrowed.out" ]'
+expect "TLS, the CA in the store, another by --cacert: the reason" \
+    'grep -q "$secure: .*сертификат сервера не прошёл проверку" "$p/narrowed.err"'
+expect "TLS, the CA in the store, another by --cacert: nothing reached the tracker" '[ "$(lines networktls)" = 1 ]'
 expect "the password in no output" '! grep -rq TopSecret9 "$p"/*.out "$p"/*.err "$p"/*.csv'
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+# The window's Save on the same network ports, typed into its selector, its
+# CA file given as velmora.exe's command line gives it: the IMEI shown, the
+# tracker sent the line once; with another CA named, nothing sent.
+export VELMORA_NETWORK_PORT=$plain VELMORA_NETWORK_TLS_PORT=$secure
+export VELMORA_NETWORK_CA="Z:${tls//\//\\}\\ca.pem" VELMORA_NETWORK_OTHER_CA="Z:${tls//\//\\}\\other.pem"
+plain_before=$(lines network) tls_before=$(lines networktls)
+suite tst_comport saveOnNetworkPort
+window_expect() { if ! eval "$2"; then echo "   not so: $1" >&2; failed+=("the window: $1"); fi; }
+window_expect "a Save on rfc2217:// sent the tracker its line once" '[ "$(lines network)" = $((plain_before + 1)) ]'
+window_expect "a Save on rfc2217s:// sent the tracker its line once" '[ "$(lines networktls)" = $((tls_before + 1)) ]'
+unset VELMORA_NETWORK_PORT VELMORA_NETWORK_TLS_PORT VELMORA_NETWORK_CA VELMORA_NETWORK_OTHER_CA
 wineserver -k 2>/dev/null || true
 wineserver -w
 
