@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -93,6 +94,32 @@ bool NetworkLine::caFileReadable(const QString &path)
     return !QSslCertificate::fromPath(path, QSsl::Pem).isEmpty();
 }
 
+bool NetworkLine::chainLeadsTo(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &authorities)
+{
+    // Where the chain holds its root (Schannel builds it down to one, from
+    // the system's store as well as from the CA file), a certificate of it,
+    // the root or a CA between, must be one of these itself: a name alone
+    // would let a CA the system trusts pass by one of its own named alike.
+    for (const QSslCertificate &certificate : chain) {
+        if (authorities.contains(certificate))
+            return true;
+    }
+    // Where it stops short of a root (OpenSSL reports what the server sent:
+    // ser2net sends its own certificate alone), the backend verified it
+    // against these CAs and no others; its top's issuer says which one.
+    if (chain.isEmpty() || chain.constLast().isSelfSigned())
+        return false;
+    const auto nameOf = [](const QSslCertificate &c, bool issuer) {
+        QList<std::pair<QByteArray, QStringList>> name;
+        for (const QByteArray &a : issuer ? c.issuerInfoAttributes() : c.subjectInfoAttributes())
+            name.append({a, issuer ? c.issuerInfo(a) : c.subjectInfo(a)});
+        return name;
+    };
+    const auto issuer = nameOf(chain.constLast(), true);
+    return std::any_of(authorities.cbegin(), authorities.cend(),
+                       [&](const QSslCertificate &authority) { return nameOf(authority, false) == issuer; });
+}
+
 void NetworkLine::openPort(const QString &port, const LineSettings &settings)
 {
     close();
@@ -114,6 +141,7 @@ void NetworkLine::openPort(const QString &port, const LineSettings &settings)
             if (authorities.isEmpty())
                 return openFailed(LineFault::with(LineFault::Kind::CaUnreadable, caFile_));
             tls.setCaCertificates(authorities);
+            authorities_ = authorities;
         }
     }
 
@@ -144,6 +172,16 @@ void NetworkLine::onConnected()
 {
     if (state_ != State::Connecting)
         return;
+    // Schannel verifies against the system's store as well as these CAs:
+    // the chain it verified must lead to one of these, or the server is
+    // refused in the words OpenSSL's refusal of it gives, before anything is sent.
+    if (!authorities_.isEmpty() && !chainLeadsTo(socket_->peerCertificateChain(), authorities_)) {
+        return openFailed(LineFault::with(
+            LineFault::Kind::TlsRefused,
+            QStringList{QSslError(QSslError::UnableToGetLocalIssuerCertificate).errorString(),
+                        QSslError(QSslError::UnableToVerifyFirstCertificate).errorString()}
+                .join(QStringLiteral("; "))));
+    }
     state_ = State::Negotiating;
     bound_.start(NegotiateMs);
     // Small writes go at once (the telnet turns and the line are a few dozen
@@ -562,6 +600,7 @@ void NetworkLine::close()
     std::fill(std::begin(theirs_), std::end(theirs_), false);
     std::fill(std::begin(askedOurs_), std::end(askedOurs_), false);
     std::fill(std::begin(askedTheirs_), std::end(askedTheirs_), false);
+    authorities_.clear();
     settingsAsked_ = false;
     acknowledged_ = 0;
     text_.clear();

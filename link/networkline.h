@@ -4,6 +4,8 @@
 #include "link/networkport.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QTimer>
 
@@ -36,6 +38,9 @@ public:
     // Whether a CA file holds a certificate the open can use: what a front
     // end checks before anything is sent.
     static bool caFileReadable(const QString &path);
+    // Whether a server's chain, as the TLS backend verified and reports it,
+    // leads to one of these CAs.
+    static bool chainLeadsTo(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &authorities);
 
     // port is a name networkPort() reads; any other is an unreachable port.
     void openPort(const QString &port, const LineSettings &settings) override;
@@ -84,6 +89,7 @@ private:
     void announce();
 
     QString caFile_;
+    QList<QSslCertificate> authorities_;  // the CA file's, for a TLS open; empty: the system's store
     NetworkPort port_;
     LineSettings settings_;
     State state_ = State::Closed;

@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -52,6 +53,20 @@ bool waitUntilPortClosed(SimTracker &tracker)
     return closed.wait(5000);
 }
 
+// One file of several: a CA file that names more than one CA.
+bool joinFiles(const QStringList &parts, const QString &path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &part : parts) {
+        QFile in(part);
+        if (!in.open(QIODevice::ReadOnly) || out.write(in.readAll()) < 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 class TestRfc2217 : public QObject
@@ -77,6 +92,8 @@ private slots:
     void acknowledgedAsAskedOrNothingSent();
     void tls_data();
     void tls();
+    void caFileNarrowsTrust_data();
+    void caFileNarrowsTrust();
 
 private:
     std::unique_ptr<SimTracker> tracker;
@@ -497,6 +514,7 @@ void TestRfc2217::tls_data()
     QTest::addColumn<QString>("ca");  // the certificates the line trusts
     QTest::addColumn<bool>("configured");
     QTest::newRow("the server's CA") << "ca.pem" << true;
+    QTest::newRow("the server's CA after another in one file") << "both.pem" << true;
     QTest::newRow("another CA") << "other.pem" << false;
     QTest::newRow("the system's store") << "" << false;
 }
@@ -508,6 +526,8 @@ void TestRfc2217::tls()
     QTemporaryDir keys;
     QVERIFY(keys.isValid());
     QVERIFY(makeTlsKeys(keys.path()));
+    QVERIFY(joinFiles({keys.filePath(QStringLiteral("other.pem")), keys.filePath(QStringLiteral("ca.pem"))},
+                      keys.filePath(QStringLiteral("both.pem"))));
     QVERIFY(server->start(tracker->ptyPath(), tlsLayers(keys.path())));
     TrackerSave save;
     if (!ca.isEmpty())
@@ -524,6 +544,55 @@ void TestRfc2217::tls()
              qPrintable(outcome.status.describe()));
     QCOMPARE(outcome.bytesSent, 0);
     QVERIFY(tracker->lines().isEmpty());
+}
+
+void TestRfc2217::caFileNarrowsTrust_data()
+{
+    // The chain as a TLS backend reports it once verified: OpenSSL gives the
+    // certificates the server sent (ser2net sends its own alone), Schannel
+    // the chain it built, down to a root of the system's store when one fits.
+    QTest::addColumn<QStringList>("chain");        // the server's first
+    QTest::addColumn<QStringList>("authorities");  // what --cacert names
+    QTest::addColumn<bool>("leads");
+
+    const auto row = [](const char *name, const char *chain, const char *authorities, bool leads) {
+        const auto files = [](const char *names) {
+            return QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        };
+        QTest::newRow(name) << files(chain) << files(authorities) << leads;
+    };
+    row("the server's alone, issued by the CA named", "server.pem", "ca.pem", true);
+    row("down to the CA named", "server.pem ca.pem", "ca.pem", true);
+    row("issued by one of the CAs named", "server.pem", "other.pem ca.pem", true);
+    row("down to one of the CAs named", "server.pem ca.pem", "other.pem ca.pem", true);
+    row("a self-signed server named itself", "other.pem", "other.pem", true);
+    row("down to a root not named", "server.pem ca.pem", "other.pem", false);
+    row("issued by a CA not named", "server.pem", "other.pem", false);
+    row("a self-signed server not named", "other.pem", "ca.pem", false);
+    row("no certificate", "", "ca.pem", false);
+}
+
+// --cacert names the only CAs a TLS server may lead to, whatever else the
+// system trusts (Windows' own store stays in Schannel's verification).
+void TestRfc2217::caFileNarrowsTrust()
+{
+    QFETCH(QStringList, chain);
+    QFETCH(QStringList, authorities);
+    QFETCH(bool, leads);
+    static QTemporaryDir keys;  // one set of keys for every row
+    static const bool made = keys.isValid() && makeTlsKeys(keys.path());
+    QVERIFY(made);
+    const auto load = [](const QStringList &names) {
+        QList<QSslCertificate> certificates;
+        for (const QString &name : names)
+            certificates += QSslCertificate::fromPath(keys.filePath(name), QSsl::Pem);
+        return certificates;
+    };
+    const QList<QSslCertificate> chainCertificates = load(chain);
+    const QList<QSslCertificate> authorityCertificates = load(authorities);
+    QCOMPARE(chainCertificates.size(), chain.size());
+    QCOMPARE(authorityCertificates.size(), authorities.size());
+    QCOMPARE(NetworkLine::chainLeadsTo(chainCertificates, authorityCertificates), leads);
 }
 
 QTEST_GUILESS_MAIN(TestRfc2217)

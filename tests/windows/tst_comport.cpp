@@ -9,6 +9,12 @@
 //                          always have one, mapped or not)
 //   VELMORA_LATER_PORT     a port (COM1 to COM9) a tracker answers on, taken as
 //                          plugged in after the window started
+// and, for the window's Save on ports served over the network:
+//   VELMORA_NETWORK_PORT      rfc2217://… of a tracker behind a server, answering VELMORA_TRACKER_IMEI
+//   VELMORA_NETWORK_TLS_PORT  rfc2217s://… of another, whose server's CA the system trusts
+//   VELMORA_NETWORK_CA        that CA's certificate (PEM)
+//   VELMORA_NETWORK_OTHER_CA  a CA that signed nothing of it (PEM)
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "link/comname.h"
 #include "link/discovery.h"
@@ -37,6 +43,8 @@ private slots:
     void saveJudgesTheAnswer_data();
     void saveJudgesTheAnswer();
     void portPluggedInWhileRunning();
+    void saveOnNetworkPort_data();
+    void saveOnNetworkPort();
 
 private:
     static QString port(const char *variable)
@@ -163,6 +171,68 @@ void TestComPort::portPluggedInWhileRunning()
     QCOMPARE(selector->findText(comName(n)), -1);
     window.followPorts(PortSource::system());
     QTRY_VERIFY_WITH_TIMEOUT(selector->findText(comName(n)) >= 0, 10000);
+}
+
+// Save through the window on a port typed into its selector, served over
+// the network; the CA file as velmora.exe's command line names it. Schannel
+// trusts the system's store as well, which holds the server's CA: a CA file
+// naming another still refuses the server, before anything is sent.
+void TestComPort::saveOnNetworkPort_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("cacert");
+    QTest::addColumn<bool>("configured");
+    const QString tls = qEnvironmentVariable("VELMORA_NETWORK_TLS_PORT");
+    QTest::newRow("plain") << qEnvironmentVariable("VELMORA_NETWORK_PORT") << QString() << true;
+    QTest::newRow("TLS, the server's CA by --cacert") << tls << qEnvironmentVariable("VELMORA_NETWORK_CA") << true;
+    QTest::newRow("TLS, another CA by --cacert")
+        << tls << qEnvironmentVariable("VELMORA_NETWORK_OTHER_CA") << false;
+}
+
+void TestComPort::saveOnNetworkPort()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, cacert);
+    QFETCH(bool, configured);
+    if (device.isEmpty() || (device.startsWith(QLatin1String("rfc2217s:")) && cacert.isEmpty()))
+        QSKIP("the harness named no such port");
+    QStringList arguments{QStringLiteral("velmora")};
+    if (!cacert.isEmpty())
+        arguments << QStringLiteral("--cacert") << cacert;
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(int(line.action), int(CommandLine::Action::Window));
+    WorkDir dir;
+    MessageCatcher messages;
+    MainWindow window(PortMap::fromSystem());
+    window.setCaFile(line.caFile);
+    auto *selector = window.findChild<QComboBox *>(QStringLiteral("portSelector"));
+    selector->lineEdit()->selectAll();
+    QTest::keyClicks(selector->lineEdit(), device);
+    QCOMPARE(selector->currentText(), device);
+
+    QSignalSpy sent(&window, &MainWindow::lineSent);
+    QSignalSpy judged(&window, &MainWindow::replyJudged);
+    auto *save = window.findChild<QPushButton *>(QStringLiteral("saveButton"));
+    save->click();
+    QVERIFY(window.waitingForReply());
+    QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 20000);
+    QVERIFY(!window.save().isPortOpen());
+    auto *imeiBox = window.findChild<QLineEdit *>(QStringLiteral("imeiBox"));
+    if (configured) {
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(judged.size(), 1);
+        QCOMPARE(judged.at(0).at(0).toBool(), true);
+        QCOMPARE(imeiBox->text(), QString::fromLatin1(imei));
+        QVERIFY(messages.seen.isEmpty());
+        return;
+    }
+    QCOMPARE(messages.seen.size(), 1);
+    const QString text = messages.seen.at(0).text;
+    QVERIFY2(text.contains(QStringLiteral("сертификат сервера не прошёл проверку")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("Ничего не отправлено.")), qPrintable(text));
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(judged.size(), 0);
+    QCOMPARE(imeiBox->text(), QString::fromLatin1(TrackerLine::ImeiPlaceholder));
 }
 
 QTEST_MAIN(TestComPort)

@@ -6,9 +6,9 @@
 # never answers, COM4 to one that answers no IMEI, COM8 to another tracker,
 # the others of COM5 to COM9 to nothing, COM10 to COM13 to four more
 # trackers for the companion, two more behind ser2net on 127.0.0.1 (plain
-# RFC 2217 and inside TLS) for its network ports; then the companion, the
-# program itself and its installer, with the same ports, and nothing written
-# into the user's home.
+# RFC 2217 and inside TLS) for its network ports and the window's; then the
+# companion, the program itself and its installer, with the same ports, and
+# nothing written into the user's home.
 #   bash tools/windows/test.sh <velmora-simtracker built for this machine>
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -24,6 +24,13 @@ export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
 # shortcuts into the user's real home, pointing into a prefix deleted after.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+# A home inside the tree as well: Wine links the prefix's Desktop, Documents,
+# Downloads, Music, Pictures and Videos to the home (or its folders of those
+# names), and keeps its font cache there; the user's own home stays as it was.
+user_home=$HOME
+export HOME=$run/home XDG_CONFIG_HOME=$run/home/.config XDG_DATA_HOME=$run/home/.local/share \
+    XDG_CACHE_HOME=$run/home/.cache
+mkdir -p "$HOME"
 
 # What the run may not touch: the places in the user's home where Wine and
 # the desktop keep menus, icons, file types and prefixes (the rest of a home
@@ -34,7 +41,7 @@ home_changes() {
     for place in .local/share/applications .local/share/desktop-directories .local/share/icons \
         .local/share/mime .config/menus .wine .local/share/wine; do
         # Files and links: an entry, an icon, a prefix's contents (not an empty folder).
-        [ -e "$HOME/$place" ] && find "$HOME/$place" -newer "$home_marker" ! -type d -print 2>/dev/null
+        [ -e "$user_home/$place" ] && find "$user_home/$place" -newer "$home_marker" ! -type d -print 2>/dev/null
     done
     return 0
 }
@@ -165,15 +172,17 @@ export VELMORA_NOSERIAL_PORT=COM2 VELMORA_MISSING_PORT=COM42 VELMORA_LATER_PORT=
 failed=()
 # QtTest's report goes to a file: a Windows program's standard output does
 # not reach a Unix pipe whole under Wine.
-suite() {
-    local name=$1 start=$SECONDS report=$run/$1.txt
-    echo "== $name under Wine"
+suite() {  # suite <name> [test functions]: all of them when none is named
+    local name=$1 run_name=$1${2:+-$2} start=$SECONDS
+    local report=$run/$run_name.txt
+    echo "== $name${2:+ $2} under Wine"
     if (cd "$run" && timeout 300 xvfb-run -a -s '-screen 0 1280x1024x24' \
-            env LC_ALL=ru_RU.UTF-8 wine "$(pwd)/../$name.exe" -o "Z:${report//\//\\},txt" >"$run/$name.log" 2>&1); then
+            env LC_ALL=ru_RU.UTF-8 wine "$(pwd)/../$name.exe" -o "Z:${report//\//\\},txt" "${@:2}" \
+            >"$run/$run_name.log" 2>&1); then
         grep -E '^Totals:' "$report"
     else
-        cat "$report" "$run/$name.log" 2>/dev/null || true
-        failed+=("$name")
+        cat "$report" "$run/$run_name.log" 2>/dev/null || true
+        failed+=("$run_name")
     fi
     echo "   $((SECONDS - start)) s"
 }
@@ -189,11 +198,16 @@ suite tst_portsource_win
 # log at once, and Ctrl+C ending a watch with its summary. Its output goes to
 # files; what it writes there is UTF-8.
 provision=$(pwd)/$tree/velmora-provision.exe
+# Its PID goes to <name>.pid: timeout's, which passes a signal on to the
+# program, so that a run is ended by its own number, never by its name.
 companion() {  # companion <name> <arguments>...: status in $run/provision/<name>.status
-    local name=$1 status=0
+    local name=$1 status=0 pid
     shift
-    (cd "$run/provision" && env LC_ALL=ru_RU.UTF-8 timeout 120 wine "$provision" "$@" \
-        >"$name.out" 2>"$name.err") || status=$?
+    (cd "$run/provision" && exec env LC_ALL=ru_RU.UTF-8 timeout 120 wine "$provision" "$@" \
+        >"$name.out" 2>"$name.err") &
+    pid=$!
+    echo "$pid" >"$run/provision/$name.pid"
+    wait "$pid" || status=$?
     echo "$status" >"$run/provision/$name.status"
 }
 expect() {  # expect <what> <condition>
@@ -239,7 +253,7 @@ companion watch --watch --log fleet.csv COM14 &
 watching=$!
 for _ in $(seq 100); do grep -q "Ожидание трекера" "$p/watch.err" 2>/dev/null && break; sleep 0.1; done
 # Wine turns SIGINT into the console's Ctrl+C event.
-pkill -INT -f 'velmora-provision.exe --watch' || true
+kill -INT "$(cat "$p/watch.pid")" || true
 wait "$watching"
 expect "Ctrl+C ends a watch with its summary and status 0" \
     '[ "$(cat "$p/watch.status")" = 0 ] && grep -q "Итого: настроено 0, не настроено 0." "$p/watch.err"'
@@ -262,7 +276,7 @@ if wait_for "\[1\]" "$p/comeandgo.err"; then
         wait_for "\[2\]" "$p/comeandgo.err" || true
     fi
 fi
-pkill -INT -f 'velmora-provision.exe --watch --settle 0' || true
+kill -INT "$(cat "$p/comeandgo.pid")" || true
 wait "$coming"
 expect "a watch follows a port Windows removes and adds back" \
     '[ "$(cat "$p/comeandgo.status")" = 0 ] && grep -q "Итого: настроено 2, не настроено 0." "$p/comeandgo.err"'
@@ -270,12 +284,15 @@ expect "a watch follows a port Windows removes and adds back" \
 # The same companion on ports served over the network: a plain one beside
 # a COM port, a server that is not there, and one inside TLS (Wine's
 # Schannel, through GnuTLS): refused while the server's CA is neither named
-# by --cacert nor in the system's store, taken once it is in the store.
+# by --cacert nor in the system's store, taken once it is in the store, and
+# refused again when --cacert names another CA: Schannel verifies against
+# the system's store whatever the file names, and the program narrows it.
 # The CA file alone cannot make it here: Qt's Schannel backend hands the
 # file's certificates to PFXImportCertStore as a PKCS#12 without a key, and
 # Wine's (through gnutls_pkcs12_simple_parse) takes none without one
 # ("GnuTLS error: The requested data were not available", then "The issuer
 # certificate could not be found"); Windows itself takes it.
+lines() { grep -c "^принято" "$run/$1.log" || true; }  # lines <tracker>: what it has received
 plain=rfc2217://127.0.0.1:$plain_port
 closed=rfc2217://127.0.0.1:$closed_port
 secure=rfc2217s://127.0.0.1:$tls_port
@@ -305,8 +322,28 @@ wine reg add "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\
 companion secure --log net.csv "$secure"
 expect "TLS with the server's CA in the store: status 0" '[ "$(cat "$p/secure.status")" = 0 ]'
 expect "TLS with the server's CA in the store: the IMEI" 'grep -qx "$imei" "$p/secure.out"'
-expect "TLS: the tracker configured once" '[ "$(grep -c "^принято" "$run/networktls.log")" = 1 ]'
+expect "TLS: the tracker configured once" '[ "$(lines networktls)" = 1 ]'
+companion narrowed --log net.csv --cacert ../tls/other.pem "$secure"
+expect "TLS, the CA in the store, another by --cacert: refused, status 2" \
+    '[ "$(cat "$p/narrowed.status")" = 2 ] && [ ! -s "$p/narrowed.out" ]'
+expect "TLS, the CA in the store, another by --cacert: the reason" \
+    'grep -q "$secure: .*сертификат сервера не прошёл проверку" "$p/narrowed.err"'
+expect "TLS, the CA in the store, another by --cacert: nothing reached the tracker" '[ "$(lines networktls)" = 1 ]'
 expect "the password in no output" '! grep -rq TopSecret9 "$p"/*.out "$p"/*.err "$p"/*.csv'
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+# The window's Save on the same network ports, typed into its selector, its
+# CA file given as velmora.exe's command line gives it: the IMEI shown, the
+# tracker sent the line once; with another CA named, nothing sent.
+export VELMORA_NETWORK_PORT=$plain VELMORA_NETWORK_TLS_PORT=$secure
+export VELMORA_NETWORK_CA="Z:${tls//\//\\}\\ca.pem" VELMORA_NETWORK_OTHER_CA="Z:${tls//\//\\}\\other.pem"
+plain_before=$(lines network) tls_before=$(lines networktls)
+suite tst_comport saveOnNetworkPort
+window_expect() { if ! eval "$2"; then echo "   not so: $1" >&2; failed+=("the window: $1"); fi; }
+window_expect "a Save on rfc2217:// sent the tracker its line once" '[ "$(lines network)" = $((plain_before + 1)) ]'
+window_expect "a Save on rfc2217s:// sent the tracker its line once" '[ "$(lines networktls)" = $((tls_before + 1)) ]'
+unset VELMORA_NETWORK_PORT VELMORA_NETWORK_TLS_PORT VELMORA_NETWORK_CA VELMORA_NETWORK_OTHER_CA
 wineserver -k 2>/dev/null || true
 wineserver -w
 
@@ -385,6 +422,15 @@ for name in answering silent garbling fleet10 fleet11 fleet12 fleet13 network ne
         failed+=("a line not at 115200 8N1")
     fi
 done
+
+# The prefix's own folders lead nowhere outside the tree.
+outside=$(find "$WINEPREFIX/drive_c" -type l -exec sh -c \
+    'for l; do case $(readlink -f "$l") in "$0"/*) ;; *) echo "$l";; esac; done' "$(cd "$run" && pwd -P)" {} +)
+if [ -n "$outside" ]; then
+    echo "== links of the prefix that lead outside the tree:" >&2
+    echo "$outside" >&2
+    failed+=("the prefix leads outside the tree")
+fi
 
 changed=$(home_changes)
 if [ -n "$changed" ]; then
