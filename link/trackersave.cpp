@@ -14,17 +14,21 @@ TrackerSave::TrackerSave(const QStringList &lockDirectories, QObject *parent)
     lateWindow_.setSingleShot(true);
     lateWindow_.setTimerType(Qt::PreciseTimer);
     connect(&lateWindow_, &QTimer::timeout, this, &TrackerSave::judgeLate);
-    for (Line *line : {static_cast<Line *>(&serial_), static_cast<Line *>(&network_)}) {
-        connect(line, &Line::received, this, [this, line] { onReceived(line); });
-        connect(line, &Line::opened, this, [this, line](const PortStatus &status) {
-            if (line == line_)
-                onOpened(status);
-        });
-        connect(line, &Line::failed, this, [this, line](const LineFault &fault) {
-            if (line == line_ && collecting_)
-                lineFailed_ = fault;
-        });
-    }
+    follow(&serial_);
+    follow(&network_);
+}
+
+void TrackerSave::follow(Line *line)
+{
+    connect(line, &Line::received, this, [this, line] { onReceived(line); });
+    connect(line, &Line::opened, this, [this, line](const PortStatus &status) {
+        if (line == line_)
+            onOpened(status);
+    });
+    connect(line, &Line::failed, this, [this, line](const LineFault &fault) {
+        if (line == line_ && collecting_)
+            lineFailed_ = fault;
+    });
 }
 
 TrackerSave::~TrackerSave() = default;
@@ -52,10 +56,11 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
     start(ports.entry(comNumber).device, values);
 }
 
-void TrackerSave::start(const QString &port, const TrackerSettings &values)
+void TrackerSave::begin(Line *line, bool kept, const TrackerSettings &values)
 {
     cancel();
-    line_ = isNetworkPortName(port) ? static_cast<Line *>(&network_) : &serial_;
+    line_ = line;
+    kept_ = kept;
     lineSent_ = TrackerLine::line(values);
     running_ = SaveOutcome();
     running_.bytesTotal = lineSent_.size();
@@ -63,7 +68,27 @@ void TrackerSave::start(const QString &port, const TrackerSettings &values)
     reply_.clear();
     late_.clear();
     opening_ = true;
+}
+
+void TrackerSave::start(const QString &port, const TrackerSettings &values)
+{
+    begin(isNetworkPortName(port) ? static_cast<Line *>(&network_) : &serial_, false, values);
     line_->openPort(port, TrackerLineSettings);
+}
+
+void TrackerSave::start(Line *line, const QString &port, const TrackerSettings &values)
+{
+    if (line != lent_) {
+        if (lent_)
+            disconnect(lent_, nullptr, this, nullptr);
+        lent_ = line;
+        follow(line);
+    }
+    begin(line, true, values);
+    if (!line->isOpen())
+        return line->openPort(port, TrackerLineSettings);
+    line->readAll();
+    onOpened(PortStatus(PortStatus::Kind::Free, port));
 }
 
 void TrackerSave::onOpened(const PortStatus &status)
@@ -157,7 +182,9 @@ void TrackerSave::deliver(const SaveOutcome &outcome)
     // message that waits for the operator keeps no port (nor its lock file)
     // from other programs.
     collecting_ = false;
-    line_->close();
+    // A caller's line stays open for its next Save, unless silence ends it.
+    if (!kept_ || (outcome.reply.isEmpty() && line_->closesOnSilence()))
+        line_->close();
     emit finished(outcome);
 }
 
@@ -170,9 +197,12 @@ void TrackerSave::fail(SaveOutcome outcome)
 
 void TrackerSave::cancel()
 {
+    // A caller's line outlives its Saves; one cut short is closed.
+    const bool cut = isRunning();
     replyWindow_.stop();
     lateWindow_.stop();
     collecting_ = false;
     opening_ = false;
-    line_->close();
+    if (!kept_ || cut)
+        line_->close();
 }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -69,6 +70,13 @@ public:
     // first.
     void start(const QString &port, const TrackerSettings &values);
     void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
+    // Starts a Save on a line that stays the caller's from one Save to the
+    // next: opened as port when it is closed, written at once when it is open
+    // (what came on it before is no answer), and at the end left open, unless
+    // it failed or a reply window that brought nothing closed it
+    // (Line::closesOnSilence). A watched network port keeps so the session
+    // that found its tracker, and holds it until the server ends it.
+    void start(Line *line, const QString &port, const TrackerSettings &values);
 
     // The reply window for a Save from now on: the window's own by default
     // (TrackerLine::ReplyWindowMs); velmora-provision allows a slower tracker.
@@ -113,6 +121,9 @@ signals:
     void finished(const SaveOutcome &outcome);
 
 private:
+    void follow(Line *line);
+    // A Save begins on line: the one before ends, without a judgement.
+    void begin(Line *line, bool kept, const TrackerSettings &values);
     void onOpened(const PortStatus &status);
     void onReceived(Line *line);
     void judge();
@@ -123,6 +134,8 @@ private:
     SerialLine serial_;
     NetworkLine network_;
     Line *line_ = &serial_;  // the one the Save in hand uses
+    bool kept_ = false;      // line_ is the caller's, and stays open after a Save
+    QPointer<Line> lent_;    // the caller's line followed
     bool opening_ = false;
     std::optional<LineFault> lineFailed_;  // within the reply window
     QTimer replyWindow_;

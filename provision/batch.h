@@ -22,6 +22,10 @@ inline constexpr int RetryPauseMs = 500;
 // than taken for a silent one. As long as the pause before a retry, which it
 // takes the place of: a tracker is sent the line no more often than before.
 inline constexpr int LateListenMs = RetryPauseMs;
+// How often a watched network port is connected to while its device is not
+// at its server, or the server is not to be had: a new tracker is met within
+// about a second, and a server sees one connection a second at most.
+inline constexpr int NetworkRetryMs = 1000;
 
 // What the trackers of one command share: the values, the log, the counts,
 // the IMEIs seen (the repeated-IMEI warning runs across ports) and the worst

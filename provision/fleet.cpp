@@ -64,9 +64,11 @@ void Fleet::start()
         return;
     }
 
-    QStringList paths;
+    QStringList paths, network;
     for (const QString &port : std::as_const(ports_)) {
-        if (comNumber(port)) {
+        if (isNetworkPortName(port)) {
+            network.append(port);
+        } else if (comNumber(port)) {
             add(port, systemWatcher());
             printErr(QStringLiteral("%1 — номер порта, как в окне Velmora и в velmora-provision --list; "
                                     "устройство, подключённое позже, получает наименьший свободный номер")
@@ -82,6 +84,9 @@ void Fleet::start()
         for (const QString &port : std::as_const(paths))
             add(port, named_);
     }
+    // A network port's server says whether its device is there: its follower asks it.
+    for (const QString &port : std::as_const(network))
+        add(port, nullptr);
     if (!newDevicesDir_.isEmpty()) {
         if (newDevicesDir_ == QLatin1String("/dev")) {
             newDevices_ = systemWatcher();
@@ -106,6 +111,10 @@ void Fleet::start()
     // A device may have come or gone since the map was taken.
     if (system_)
         system_->look();
+    for (const Followed &f : followers_) {
+        if (isNetworkPortName(f.follower->port()))
+            f.follower->watchNetwork();
+    }
 }
 
 bool Fleet::isNamed(const QString &device) const

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace Provision {
 
 namespace {
@@ -11,6 +13,38 @@ namespace {
 // program probing the new device) is tried again for this long after it appeared.
 constexpr int HandoverMs = 3000;
 constexpr int HandoverRetryMs = 250;
+
+// What a watched network port without a session is waiting for: its device
+// at the server (waited for quietly), or the server itself, or the port held
+// by another client of it (told once, tried again); or nothing, when the
+// port fails and connecting again would fail the same way (a row).
+enum class Awaited { Device, Server, Nothing };
+
+Awaited awaitedOf(const PortStatus &status)
+{
+    switch (status.kind) {
+    case PortStatus::Kind::Missing:
+        return Awaited::Device;
+    case PortStatus::Kind::InUse:
+        return Awaited::Server;
+    case PortStatus::Kind::Unreachable:
+        switch (status.fault.kind) {
+        case LineFault::Kind::ConnectionRefused:
+        case LineFault::Kind::HostNotFound:
+        case LineFault::Kind::ConnectTimedOut:
+        case LineFault::Kind::NetworkError:
+        case LineFault::Kind::NegotiationTimedOut:
+        case LineFault::Kind::ServerClosed:
+        case LineFault::Kind::ServerGone:
+        case LineFault::Kind::DeviceGone:
+            return Awaited::Server;
+        default:
+            return Awaited::Nothing;
+        }
+    default:
+        return Awaited::Nothing;
+    }
+}
 }  // namespace
 
 PortFollower::PortFollower(const QString &port, Batch *batch, QObject *parent)
@@ -25,6 +59,98 @@ PortFollower::PortFollower(const QString &port, Batch *batch, QObject *parent)
     }
     retry_.setInterval(RetryPauseMs);
     handover_.setInterval(HandoverRetryMs);
+    reconnect_.setSingleShot(true);
+    reconnect_.setInterval(NetworkRetryMs);
+    connect(&reconnect_, &QTimer::timeout, this, &PortFollower::connectNetwork);
+}
+
+void PortFollower::watchNetwork()
+{
+    network_ = std::make_unique<NetworkLine>();
+    network_->setCaFile(batch_->caFile);
+    identity_ = QStringLiteral("place:") + port_;
+    connect(network_.get(), &Line::opened, this, &PortFollower::onNetworkOpened);
+    connect(network_.get(), &Line::failed, this, &PortFollower::onNetworkFailed);
+    connect(network_.get(), &Line::received, this, [this] {
+        // Only what comes in a Save's window is an answer, and the Save takes it.
+        if (state_ != State::Configuring)
+            network_->readAll();
+    });
+    connectNetwork();
+}
+
+void PortFollower::connectNetwork()
+{
+    if (state_ == State::Ended || stopping_ || network_->isOpen())
+        return;
+    network_->openPort(port_, TrackerLineSettings);
+}
+
+void PortFollower::onNetworkOpened(const PortStatus &status)
+{
+    // The Save's own opens are the Save's.
+    if (state_ == State::Configuring || state_ == State::Ended)
+        return;
+    if (status.kind != PortStatus::Kind::Free)
+        return notConnected(status);
+    looked_ = true;
+    serverAwayTold_ = false;
+    failureTold_.clear();
+    // Waiting: a tracker has come. Plugged: the session of the one judged is held again.
+    if (state_ == State::Waiting)
+        appeared(PortMap::Entry{port_, {}, 0, {}});
+}
+
+void PortFollower::onNetworkFailed(const LineFault &fault)
+{
+    if (state_ == State::Configuring) {
+        // The Save in hand has it too, and is judged on it; the tracker went with the session.
+        deviceGone_ = true;
+        return;
+    }
+    if (state_ == State::Settling || state_ == State::Plugged)
+        notConnected(PortStatus(PortStatus::Kind::Unreachable, port_, {}, fault));
+}
+
+void PortFollower::notConnected(const PortStatus &status)
+{
+    const Awaited awaited = awaitedOf(status);
+    const bool deviceWent = status.fault.kind == LineFault::Kind::DeviceGone || awaited == Awaited::Device;
+    if (deviceWent && (state_ == State::Settling || state_ == State::Plugged)) {
+        gone();
+    } else if (state_ != State::Waiting) {
+        // Whether the tracker stayed while its server was away cannot be
+        // known: the one the server has when it answers is configured.
+        settle_.stop();
+        state_ = State::Waiting;
+    }
+    const bool first = !std::exchange(looked_, true);
+    const QString again = QStringLiteral("; подключение повторяется раз в секунду");
+    switch (deviceWent ? Awaited::Device : awaited) {
+    case Awaited::Device:
+        serverAwayTold_ = false;
+        failureTold_.clear();
+        // Not there at the start is said, as of a local port; after a tracker, its going was.
+        if (first)
+            printErr(status.describe() + again);
+        break;
+    case Awaited::Server:
+        if (!std::exchange(serverAwayTold_, true))
+            printErr(status.describe() + again + QStringLiteral(", пока сервер не ответит"));
+        break;
+    case Awaited::Nothing:
+        // A row, once for as long as it fails the same way.
+        if (status.describe() != failureTold_) {
+            failureTold_ = status.describe();
+            SaveOutcome save;
+            save.status = status;
+            save.bytesTotal = TrackerLine::line(batch_->values).size();
+            if (!batch_->judged({port_, port_, save, QDateTime::currentDateTime()}, QString(), identity_))
+                return end();
+        }
+        break;
+    }
+    reconnect_.start();
 }
 
 bool PortFollower::inHand() const
@@ -84,7 +210,10 @@ void PortFollower::send()
     // the status. It is given the name the port was named by (a link, whose
     // own name another program's lock file may carry) while that still leads
     // to the device that appeared; else the device itself, which then says
-    // whether it is still there. A network port has its name alone, either way.
+    // whether it is still there. A network port has its name alone, either way;
+    // a watched one its session.
+    if (network_)
+        return save_.start(network_.get(), port_, batch_->values);
     const bool same = QFileInfo(given_).canonicalFilePath() == opened_;
     save_.start(same ? given_ : opened_, batch_->values);
 }
@@ -113,6 +242,21 @@ void PortFollower::onSaved(const SaveOutcome &save)
     // the technician is told once in the run which they are and how to remove them.
     if (const QString notice = save.status.noticeOnce(&toldLeftovers_); !notice.isEmpty())
         printErr(QStringLiteral("%1: %2").arg(port_, notice));
+    // A watched network port whose session had ended, and whose device or
+    // server was not there again for the next attempt: as a device that goes.
+    if (network_ && save.kind == SaveOutcome::Kind::PortFailed && save.bytesSent == 0
+        && awaitedOf(save.status) != Awaited::Nothing) {
+        if (sent_ == 0) {
+            notConnected(save.status);
+            if (stopping_)
+                end();  // the stop waited for this Save
+            return;
+        }
+        deviceGone_ = true;
+        return judge(lastNoAnswer_, false);
+    }
+    if (network_ && save.kind == SaveOutcome::Kind::PortFailed)
+        failureTold_ = save.status.describe();
     const Attempt attempt{port_, opened_, save, QDateTime::currentDateTime()};
     if (batch_->watch && !stopping_ && !deviceGone_ && save.kind == SaveOutcome::Kind::PortFailed
         && save.bytesSent == 0) {
@@ -158,6 +302,8 @@ void PortFollower::judge(const Attempt &attempt, bool log)
     sent_ = 0;
     if (deviceGone_)
         gone();
+    else if (network_ && !network_->isOpen())
+        connectNetwork();  // the session ended with the Save: the tracker's is held again
     if (next_) {
         const PortMap::Entry next = *next_;
         next_.reset();
@@ -173,6 +319,8 @@ void PortFollower::gone()
         // is configured when it has stayed.
         settle_.stop();
         state_ = State::Waiting;
+        if (network_)
+            reconnect_.start();
         return;
     case State::Retrying:
         // Gone before it was sent the line again: it ends with what its last attempt found.
@@ -191,6 +339,8 @@ void PortFollower::gone()
     case State::Plugged:
         state_ = State::Waiting;
         printErr(QStringLiteral("Трекер отключён. Ожидание следующего на %1…").arg(port_));
+        if (network_)
+            reconnect_.start();
         return;
     case State::Waiting:
     case State::Ended:
@@ -227,7 +377,10 @@ void PortFollower::end()
     settle_.stop();
     retry_.stop();
     handover_.stop();
+    reconnect_.stop();
     save_.cancel();
+    if (network_)
+        network_->close();
     emit finished();
 }
 

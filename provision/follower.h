@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace Provision {
@@ -20,6 +21,15 @@ namespace Provision {
 // its last outcome is judged. Without a watch the port's one device is
 // configured and the follower ends; with one it waits for the device to go
 // and the next to come, until stopped.
+//
+// A watched network port has no device to see come and go: its server opens
+// the device for a session and ends the session when the device goes. So the
+// follower connects about once a second (NetworkRetryMs) while the device or
+// the server is not there; the session that opens is the tracker's
+// appearance, and the same session is kept through the settle time, the Save
+// and after it, until the server ends it. A tracker that stays is never
+// configured twice, and one that comes in place of another is met by the
+// next connection, however soon it came.
 class PortFollower : public QObject
 {
     Q_OBJECT
@@ -41,6 +51,8 @@ public:
     void missing();
     // Ends after the tracker in hand, if any.
     void stop();
+    // A watch of a network port: connects now, and from then on as above.
+    void watchNetwork();
 
 signals:
     void finished();
@@ -53,6 +65,11 @@ private:
     void judge(const Attempt &attempt, bool log = true);
     QString attemptNote() const;
     void end();
+    void connectNetwork();
+    void onNetworkOpened(const PortStatus &status);
+    void onNetworkFailed(const LineFault &fault);
+    // A watched network port without a session: why (not opened, or the session ended).
+    void notConnected(const PortStatus &status);
 
     QString port_;
     Batch *batch_;
@@ -63,6 +80,13 @@ private:
     QString given_;     // the device as the port names it: a link, or the device itself
     QString opened_;    // the real device behind it, as it was when it appeared
     QString identity_;  // the tracker as Batch::leaveAlone knows it
+    // A watched network port's session, lent to each Save (declared before
+    // the Save, which lets go of it first).
+    std::unique_ptr<NetworkLine> network_;
+    QTimer reconnect_;             // the next connection while there is no session
+    bool looked_ = false;          // the port has been connected to once (a device not there is told then)
+    bool serverAwayTold_ = false;  // told that the server is not to be had, until it answers again
+    QString failureTold_;          // the port's failure logged, until it opens or fails otherwise
     TrackerSave save_;
     int sent_ = 0;      // Saves sent to the tracker in hand
     // Lock files left by ended programs, already told of in this run.

@@ -208,20 +208,13 @@ std::optional<int> answerWithoutRun(const Options &options)
     return std::nullopt;
 }
 
-// Network ports as named: not watched yet; --cacert only for a TLS one, and
-// only a file that holds a certificate.
+// Network ports as named: --cacert only for a TLS one, and only a file that
+// holds a certificate.
 bool checkNetworkPorts(const Options &options)
 {
     bool tls = false;
     for (const QString &port : options.ports) {
         const std::optional<NetworkPort> network = networkPort(port);
-        if (network && options.watch) {
-            printErr(
-                QStringLiteral("velmora-provision: %1: --watch для сетевых портов пока не поддерживается; "
-                               "ничего не отправлено")
-                    .arg(port));
-            return false;
-        }
         tls = tls || (network && network->tls);
     }
     if (options.caFile.isEmpty())

@@ -75,10 +75,11 @@ class Ser2net
 {
 public:
     // device: what ser2net serves; security: the accepter's layers between
-    // telnet and tcp ("" or "ssl(key=…,cert=…),").
-    bool start(const QString &device, const QString &security = QString())
+    // telnet and tcp ("" or "ssl(key=…,cert=…),"); onPort: the TCP port, for
+    // a server started again where it was (empty: a free one).
+    bool start(const QString &device, const QString &security = QString(), const QString &onPort = QString())
     {
-        port = freePort();
+        port = onPort.isEmpty() ? freePort() : onPort;
         if (port.isEmpty() || !dir.isValid())
             return false;
         const QString config = dir.filePath(QStringLiteral("ser2net.yaml"));

@@ -94,6 +94,8 @@ private slots:
     void tls();
     void caFileNarrowsTrust_data();
     void caFileNarrowsTrust();
+    void callersLineKept_data();
+    void callersLineKept();
 
 private:
     std::unique_ptr<SimTracker> tracker;
@@ -593,6 +595,47 @@ void TestRfc2217::caFileNarrowsTrust()
     QCOMPARE(chainCertificates.size(), chain.size());
     QCOMPARE(authorityCertificates.size(), authorities.size());
     QCOMPARE(NetworkLine::chainLeadsTo(chainCertificates, authorityCertificates), leads);
+}
+
+void TestRfc2217::callersLineKept_data()
+{
+    QTest::addColumn<int>("reply");  // the tracker's to the first Save
+    QTest::addColumn<bool>("kept");  // the session stays for the next
+    QTest::newRow("IMEI") << int(SimTracker::Reply::Imei) << true;
+    QTest::newRow("no IMEI, but something") << int(SimTracker::Reply::Garbage) << true;
+    // Nothing at all may be a frozen server that still holds the line: the session ends.
+    QTest::newRow("silence") << int(SimTracker::Reply::Silence) << false;
+}
+
+// A line the caller keeps (a watched port's session) stays open from one
+// Save to the next, unless a window that brought nothing ends it; the next
+// Save goes on the same session, or opens one.
+void TestRfc2217::callersLineKept()
+{
+    QFETCH(int, reply);
+    QFETCH(bool, kept);
+    QVERIFY(server->start(tracker->ptyPath()));
+    QVERIFY(waitUntilPortClosed(*tracker));
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply(reply);
+    tracker->setOptions(options);
+    NetworkLine line;
+    TrackerSave save;
+    QSignalSpy finished(&save, &TrackerSave::finished);
+    save.start(&line, server->url(), values());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(line.isOpen(), kept);
+    if (!kept)
+        QVERIFY(waitUntilPortClosed(*tracker));
+    QSignalSpy portClosed(tracker.get(), &SimTracker::portClosed);
+    tracker->setOptions({});
+    save.start(&line, server->url(), values());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(int(finished.at(1).at(0).value<SaveOutcome>().kind), int(SaveOutcome::Kind::Configured));
+    QCOMPARE(finished.at(1).at(0).value<SaveOutcome>().reply, QByteArray("356938035643809"));
+    QCOMPARE(tracker->lines().size(), 2);
+    QVERIFY(line.isOpen());
+    QCOMPARE(portClosed.count(), 0);  // ser2net kept the device open: one session throughout
 }
 
 QTEST_GUILESS_MAIN(TestRfc2217)
