@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/portstatus.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,22 +25,12 @@ QStringList systemDirectories();
 QStringList linkDirectories();
 void setLinkDirectories(const QStringList &directories);
 
-// A lock file left by a process that has ended, which this program may not
-// remove (another user's file in a sticky directory, a directory it cannot
-// write). It holds nothing.
-struct Leftover
-{
-    QString path;
-    qint64 pid = 0;
-    bool operator==(const Leftover &other) const { return path == other.path && pid == other.pid; }
-};
-
 // What the lock files of a device say: who holds it, and the leftovers of
 // processes that ended.
 struct Claims
 {
     std::optional<QString> holder;
-    QList<Leftover> leftovers;
+    QList<PortStatus::Leftover> leftovers;
 };
 
 // The file names a lock of this device may have: LCK.. and the base name, and

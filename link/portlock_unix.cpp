@@ -232,7 +232,7 @@ namespace {
 Claims scanLocks(const QString &device, const QStringList &directories, bool removeDead)
 {
     const QStringList names = lockNames(device);
-    QList<Leftover> dead;
+    QList<PortStatus::Leftover> dead;
     QStringList seen;  // /var/lock is /run/lock on Debian: each file once
     for (const QString &dir : directories) {
         for (const QString &name : names) {
@@ -257,7 +257,7 @@ Claims scanLocks(const QString &device, const QStringList &directories, bool rem
     }
     Claims claims;
     if (removeDead) {
-        for (const Leftover &lock : std::as_const(dead)) {
+        for (const PortStatus::Leftover &lock : std::as_const(dead)) {
             // Gone already (another program recovered it meanwhile) is as good as removed.
             if (::unlink(QFile::encodeName(lock.path).constData()) != 0 && errno != ENOENT)
                 claims.leftovers.append(lock);

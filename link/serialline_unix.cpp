@@ -153,7 +153,7 @@ PortStatus openFailure(const QString &device, int error)
 // ended, which may not be removed, in our lock's place holds nothing: the
 // flock and the exclusive mode guard the device without a lock file of ours.
 bool takeLockFile(const QString &device, const QStringList &directories,
-                  const QList<PortLock::Leftover> &leftovers, std::unique_ptr<QLockFile> *lock)
+                  const QList<PortStatus::Leftover> &leftovers, std::unique_ptr<QLockFile> *lock)
 {
     for (const QString &dir : directories) {
         const QFileInfo info(dir);
@@ -169,7 +169,7 @@ bool takeLockFile(const QString &device, const QStringList &directories,
         if (file->error() == QLockFile::LockFailedError) {
             const QString taken = QFileInfo(path).canonicalFilePath();
             return std::any_of(leftovers.begin(), leftovers.end(),
-                               [&taken](const PortLock::Leftover &left) { return left.path == taken; });
+                               [&taken](const PortStatus::Leftover &left) { return left.path == taken; });
         }
     }
     return true;

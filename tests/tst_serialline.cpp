@@ -568,7 +568,7 @@ void TestSerialLine::deadOwnerThatCannotBeRemoved()
     QCOMPARE(probed.kind, PortStatus::Kind::Free);
     QCOMPARE(status.kind, PortStatus::Kind::Free);
     QVERIFY(line.isOpen());
-    const QList<PortLock::Leftover> leftover{{lockPath, owner.pid}};
+    const QList<PortStatus::Leftover> leftover{{lockPath, owner.pid}};
     QCOMPARE(probed.leftovers, leftover);
     QCOMPARE(status.leftovers, leftover);
     const QString notice = status.notice();
@@ -692,16 +692,16 @@ void TestSerialLine::noPermissionOutsideDialout()
 
 void TestSerialLine::leftoverNotice_data()
 {
-    QTest::addColumn<QList<PortLock::Leftover>>("leftovers");
+    QTest::addColumn<QList<PortStatus::Leftover>>("leftovers");
     QTest::addColumn<QString>("text");
-    QTest::newRow("none") << QList<PortLock::Leftover>{} << QString();
-    QTest::newRow("one") << QList<PortLock::Leftover>{{"/run/lock/LCK..ttyS0", 4242}}
+    QTest::newRow("none") << QList<PortStatus::Leftover>{} << QString();
+    QTest::newRow("one") << QList<PortStatus::Leftover>{{"/run/lock/LCK..ttyS0", 4242}}
                          << "файл блокировки /run/lock/LCK..ttyS0 (PID 4242) остался от программы, которая уже "
                             "завершилась, и порт не занимает; удалить его не хватает прав, удалите его командой: "
                             "sudo rm /run/lock/LCK..ttyS0";
     // The command is one to copy: a name the shell would split or expand is quoted.
     QTest::newRow("two, one that needs quoting")
-        << QList<PortLock::Leftover>{{"/run/lock/LCK..ttyS0", 7}, {"/tmp/LCK..my tracker's", 8}}
+        << QList<PortStatus::Leftover>{{"/run/lock/LCK..ttyS0", 7}, {"/tmp/LCK..my tracker's", 8}}
         << "файлы блокировки /run/lock/LCK..ttyS0 (PID 7), /tmp/LCK..my tracker's (PID 8) остались от программ, "
            "которые уже завершились, и порт не занимают; удалить их не хватает прав, удалите их командой: "
            "sudo rm /run/lock/LCK..ttyS0 '/tmp/LCK..my tracker'\\''s'";
@@ -711,7 +711,7 @@ void TestSerialLine::leftoverNotice_data()
 // the command that removes them; never that the port is held.
 void TestSerialLine::leftoverNotice()
 {
-    QFETCH(QList<PortLock::Leftover>, leftovers);
+    QFETCH(QList<PortStatus::Leftover>, leftovers);
     QFETCH(QString, text);
     PortStatus status(PortStatus::Kind::Free, QStringLiteral("/dev/ttyS0"));
     status.leftovers = leftovers;
