@@ -60,7 +60,7 @@ void rewrite(QLineEdit *box, const QString &text)
 }  // namespace
 
 MainWindow::MainWindow(const PortMap &ports, QWidget *parent)
-    : QWidget(parent), ports_(ports), save_(ports.lockDirectories()), ui_(std::make_unique<Ui::MainWindow>())
+    : QWidget(parent), ports_(ports), ui_(std::make_unique<Ui::MainWindow>())
 {
     buildWindow();
     bindEditingRules();
@@ -263,7 +263,7 @@ void MainWindow::probeUnlisted()
         if (n > ProbedPorts || list.isListed(n))
             continue;
         const PortMap::Entry entry = ports_.entry(n);
-        const PortStatus status = probeDevice(entry.device, ports_.lockDirectories());
+        const PortStatus status = probeDevice(entry.device);
         auto it = std::find_if(probed_.begin(), probed_.end(),
                                [n](const ProbedPort &p) { return p.comNumber >= n; });
         if (it != probed_.end() && it->comNumber == n)

@@ -20,14 +20,15 @@ QList<ProbedPort> discoverPorts(const PortMap &ports, const Probe &probe)
     }
     // One port alone costs no thread (about a millisecond to start).
     if (probed.size() == 1) {
-        probed.first().status = probe(ports.entry(probed.first().comNumber).device, ports.lockDirectories());
+        probed.first().status = probe(ports.entry(probed.first().comNumber).device);
         return probed;
     }
     // A QThread, not a bare one: the serial line's notifiers need its event dispatcher.
     for (ProbedPort &port : probed) {
         threads.push_back(std::unique_ptr<QThread>(
-            QThread::create([&port, &probe, device = ports.entry(port.comNumber).device,
-                             locks = ports.lockDirectories()] { port.status = probe(device, locks); })));
+            QThread::create([&port, &probe, device = ports.entry(port.comNumber).device] {
+                port.status = probe(device);
+            })));
         threads.back()->start();
     }
     for (const auto &thread : threads)
@@ -69,8 +70,8 @@ QString noPortReport(const QList<ProbedPort> &probed)
                            + nothingSent);
 }
 
-PortStatus probeDevice(const QString &device, const QStringList &lockDirectories)
+PortStatus probeDevice(const QString &device)
 {
-    SerialLine line(lockDirectories);
+    SerialLine line;
     return line.open(device, TrackerLineSettings);
 }

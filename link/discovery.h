@@ -20,7 +20,7 @@ struct ProbedPort
 };
 
 // Probes one device: opens it with the tracker's line settings and closes it.
-using Probe = std::function<PortStatus(const QString &device, const QStringList &lockDirectories)>;
+using Probe = std::function<PortStatus(const QString &device)>;
 
 // Probes COM1 to COM9 of the map, opening each with the tracker's line
 // settings and closing it again. The probes run at once, each on a thread of
@@ -42,5 +42,4 @@ QString noDeviceText();
 // Probes one device now: opens it with the tracker's line settings and closes
 // it; never opens a device another program holds. The serial line bounds an
 // open that blocks.
-PortStatus probeDevice(const QString &device,
-                       const QStringList &lockDirectories = PortLock::systemDirectories());
+PortStatus probeDevice(const QString &device);

@@ -8,15 +8,21 @@
 
 #include <optional>
 
-// Other programs' claims on a serial device. They are read, never changed or
-// removed, while the program that made them lives: lock files LCK..<name> in
-// the usual lock directories (ASCII PID as minicom and UUCP write it, a binary
+// Other programs' claims on a serial device, as Unix programs make them
+// (Windows opens a COM port for one program at a time: the open itself says
+// that the port is held). They are read, never changed or removed, while the
+// program that made them lives: lock files LCK..<name> in the lock directories (ASCII PID as minicom and UUCP write it, a binary
 // PID, or Qt's pid / program / host lines), and a flock(2) or record lock held
 // on the device itself, as picocom takes.
 namespace PortLock {
 
-// The usual lock directories, those Qt programs put their locks in among them.
-QStringList systemDirectories();
+// The lock directories: where other programs' lock files are looked for,
+// and where the serial line makes its own (in the first it can write). The
+// system's by default (/var/lock, /run/lock, /tmp and the others in use, Qt
+// programs' among them); tests set a directory of their own. The setting
+// holds for the whole process and is read at each open.
+QStringList directories();
+void setDirectories(const QStringList &directories);
 
 // The folders of links that name serial devices, and that other programs may
 // be given in place of the device (/dev/serial/by-id, /dev/serial/by-path,

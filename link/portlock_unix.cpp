@@ -87,8 +87,7 @@ QString describeHolder(qint64 pid, QString program)
                              : QStringLiteral("%1 (PID %2)").arg(program).arg(pid);
 }
 
-}  // namespace
-
+// The usual lock directories, those Qt programs put their locks in among them.
 QStringList systemDirectories()
 {
     QStringList dirs{QStringLiteral("/var/lock"),         QStringLiteral("/run/lock"),
@@ -102,7 +101,9 @@ QStringList systemDirectories()
     return dirs;
 }
 
-namespace {
+// Read by the probes' threads as well as the window's.
+QMutex directoriesMutex;
+std::optional<QStringList> directoriesSet;  // the system's until set
 
 QMutex linkDirectoriesMutex;
 QStringList linkDirectoriesSet{QStringLiteral("/dev/serial/by-id"), QStringLiteral("/dev/serial/by-path"),
@@ -192,6 +193,20 @@ QStringList namesOf(const QString &device)
 }
 
 }  // namespace
+
+QStringList directories()
+{
+    const QMutexLocker lock(&directoriesMutex);
+    if (!directoriesSet)
+        directoriesSet = systemDirectories();
+    return *directoriesSet;
+}
+
+void setDirectories(const QStringList &directories)
+{
+    const QMutexLocker lock(&directoriesMutex);
+    directoriesSet = directories;
+}
 
 QStringList linkDirectories()
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "link/portlock.h"
-
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -79,11 +77,6 @@ public:
     // gives each new device its number instead.
     Change update(const QList<Entry> &present, const std::function<int(const Entry &)> &fixedNumber = {});
 
-    // Where other programs' lock files of these devices are looked for; tests
-    // point this at a directory of their own.
-    const QStringList &lockDirectories() const { return lockDirectories_; }
-    void setLockDirectories(const QStringList &directories) { lockDirectories_ = directories; }
-
     // True when a sorts before b with digit runs compared as numbers. Written
     // out rather than QCollator's numeric mode: that follows the user's locale
     // (and ICU's ignorable characters), and a COM number must not move when the
@@ -92,5 +85,4 @@ public:
 
 private:
     QMap<int, Entry> entries_;
-    QStringList lockDirectories_ = PortLock::systemDirectories();
 };

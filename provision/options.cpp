@@ -391,7 +391,7 @@ QStringList listing(const PortMap &map, const QList<PortMap::SystemPort> &system
             if (!port.entry.serial.isEmpty())
                 serial = port.entry.serial;
         }
-        const PortStatus status = probeDevice(entry.device, map.lockDirectories());
+        const PortStatus status = probeDevice(entry.device);
         lines.append(QStringList{comName(n), entry.device,
                                  entry.description.isEmpty() ? QStringLiteral("-") : entry.description, usb,
                                  serial, status.describe()}

@@ -83,7 +83,7 @@ void TestSerialLine::sendsAndReceives()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    SerialLine line({bench.lockDir()});
+    SerialLine line;
     const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings);
     QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
     QVERIFY(line.isOpen());
@@ -139,7 +139,7 @@ void TestSerialLine::settingsAppliedOnEveryOpen()
 
     // The test's own opens stay out of the way: two opens in a row, the first closed.
     for (int open = 0; open < 2; ++open) {
-        SerialLine line({bench.lockDir()});
+        SerialLine line;
         const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings);
         QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
         const std::optional<LineSettings> read = line.currentSettings();
@@ -195,7 +195,7 @@ void TestSerialLine::openFails()
     QVERIFY(tracker);
     QString device = tracker->devicePath();
     // Another holder of the device, with its flock and its lock file.
-    SerialLine other({bench.lockDir()});
+    SerialLine other;
     if (how == "gone") {
         tracker->vanish();
     } else if (how == "held") {
@@ -204,7 +204,7 @@ void TestSerialLine::openFails()
         device = bench.dir.filePath(QStringLiteral("plain"));
         writeFile(device, "not a terminal");
     }
-    SerialLine line({bench.lockDir()});
+    SerialLine line;
     const PortStatus status = line.open(device, TrackerLineSettings);
     QCOMPARE(int(status.kind), kind);
     QCOMPARE(status.device, device);
@@ -235,7 +235,7 @@ void TestSerialLine::vanishedDeviceClosesTheLine()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    SerialLine line({bench.lockDir()});
+    SerialLine line;
     QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     int notifications = 0;
     connect(&line, &SerialLine::received, this, [&] { ++notifications; line.readAll(); });
@@ -280,7 +280,7 @@ void TestSerialLine::saveOutcome()
     options.pauseMs = 20;
     tracker->setOptions(options);
 
-    TrackerSave save({bench.lockDir()});
+    TrackerSave save;
     QSignalSpy sent(&save, &TrackerSave::lineSent);
     QSignalSpy finished(&save, &TrackerSave::finished);
     const TrackerSettings values = TrackerSettings::defaults();
@@ -327,7 +327,7 @@ void TestSerialLine::saveOnPortThatFails()
         other = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
         QVERIFY(other->running);
     }
-    TrackerSave save({bench.lockDir()});
+    TrackerSave save;
     QSignalSpy sent(&save, &TrackerSave::lineSent);
     QSignalSpy finished(&save, &TrackerSave::finished);
     save.start(bench.ports, comNumber, TrackerSettings::defaults());
@@ -349,7 +349,7 @@ void TestSerialLine::saveStartedFromItsOutcome()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    TrackerSave save({bench.lockDir()});
+    TrackerSave save;
     QList<SaveOutcome> outcomes;
     connect(&save, &TrackerSave::finished, this, [&](const SaveOutcome &o) {
         outcomes << o;
@@ -383,7 +383,8 @@ void TestSerialLine::openPortIsLockedAgainstOthers()
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     // A lock directory that is not there is passed over for the next.
-    SerialLine line({bench.dir.filePath(QStringLiteral("no-such-directory")), bench.lockDir()});
+    const LockDirectories locks({bench.dir.filePath(QStringLiteral("no-such-directory")), bench.lockDir()});
+    SerialLine line;
     QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     QCOMPARE(childTakesLock(), 1);
     // The lock file that minicom and Qt programs look for, named for the
@@ -490,7 +491,7 @@ void TestSerialLine::lockUnderAnotherName()
     const QByteArray lock = QByteArray::number(minicom.pid).rightJustified(10, ' ') + '\n';
     writeFile(lockPath, lock);
 
-    SerialLine line({bench.lockDir()});
+    SerialLine line;
     const PortStatus status =
         line.open(opened == "pty" ? tracker->ptyPath() : tracker->devicePath(), TrackerLineSettings);
     if (sameDevice && live) {
@@ -555,9 +556,11 @@ void TestSerialLine::deadOwnerThatCannotBeRemoved()
     QVERIFY2(!QFile::remove(lockPath), "the test cannot make a lock file that stays");
 
     // Probed (the window's list, --list) and opened (Save) alike.
-    const PortStatus probed = ::probeDevice(tracker->ptyPath(), {locks});
-    SerialLine line({locks});
+    auto runLock = std::make_unique<LockDirectories>(QStringList{locks});
+    const PortStatus probed = ::probeDevice(tracker->ptyPath());
+    SerialLine line;
     const PortStatus status = line.open(tracker->ptyPath(), TrackerLineSettings);
+    runLock.reset();
     QCOMPARE(readFile(lockPath), lock);
     if (live) {
         QCOMPARE(probed.kind, PortStatus::Kind::InUse);
@@ -578,7 +581,7 @@ void TestSerialLine::deadOwnerThatCannotBeRemoved()
     QCOMPARE(status.describe(), tracker->ptyPath() + QStringLiteral(": свободен"));
 
     // Still guarded while open: a program that locks the device is refused.
-    SerialLine second({bench.lockDir()});
+    SerialLine second;
     QCOMPARE(second.open(tracker->ptyPath(), TrackerLineSettings).kind, PortStatus::Kind::InUse);
     line.close();
     QCOMPARE(readFile(lockPath), lock);
@@ -612,7 +615,7 @@ void TestSerialLine::probeDevice()
     } else if (how == "lockfile") {
         writeFile(lock, "         1\n");
     }
-    const PortStatus status = ::probeDevice(tracker->devicePath(), {bench.lockDir()});
+    const PortStatus status = ::probeDevice(tracker->devicePath());
     QCOMPARE(int(status.kind), kind);
     QCOMPARE(status.device, tracker->devicePath());
     if (how == "flock")

@@ -3,6 +3,7 @@
 #include "simtracker/simtracker.h"
 
 #include "link/discovery.h"
+#include "link/portlock.h"
 #include "options.h"
 
 #include <QDir>
@@ -270,6 +271,9 @@ void TestProvision::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("home")));
+    // The lock files of the ports this process opens itself go to the test's own folder.
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("locks")));
+    PortLock::setDirectories({path(QStringLiteral("locks"))});
     env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
@@ -1597,7 +1601,6 @@ void TestProvision::listing()
 
     QVERIFY(plug({}));
     PortMap map;
-    map.setLockDirectories({path(QStringLiteral("locks"))});
     map.bind(1, {link(), QStringLiteral("simulated")});
     const Provision::ListAnswer one = Provision::listAnswer(Provision::portListing(map));
     QCOMPARE(one.status, 0);
