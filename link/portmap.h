@@ -51,8 +51,6 @@ public:
     // on a thread while the window's thread starts, and the map made from it.
     static QList<SystemPort> systemPorts();
     static PortMap fromPorts(const QList<SystemPort> &ports);
-    // The number the system gives a device itself (Windows' COMn); 0 where it gives none.
-    static int systemNumberOf(const Entry &entry);
 
     void bind(int comNumber, const Entry &entry) { entries_.insert(comNumber, entry); }
     void unbind(int comNumber) { entries_.remove(comNumber); }

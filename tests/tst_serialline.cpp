@@ -826,7 +826,7 @@ void TestSerialLine::mapUpdate()
 // COM number, and one whose number is taken the lowest free.
 void TestSerialLine::mapUpdateWithSystemNumbers()
 {
-    // As Windows' PortMap::systemNumberOf reads a device.
+    // As Windows' port source reads a device.
     const auto systemNumber = [](const PortMap::Entry &e) { return comNumber(e.device).value_or(0); };
     PortMap map;
     map.bind(3, {QStringLiteral("COM3")});
