@@ -22,8 +22,8 @@ inline bool startDetachedThread(std::function<void()> work)
     static QMutex mutex;
     static auto *const threads = new std::vector<QThread *>;  // never deleted: see above
     const QMutexLocker lock(&mutex);
-    const auto finished =
-        std::partition(threads->begin(), threads->end(), [](QThread *thread) { return !thread->isFinished(); });
+    const auto finished = std::partition(threads->begin(), threads->end(),
+                                         [](QThread *thread) { return !thread->isFinished(); });
     for (auto it = finished; it != threads->end(); ++it) {
         (*it)->wait();
         delete *it;

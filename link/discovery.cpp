@@ -25,10 +25,8 @@ QList<ProbedPort> discoverPorts(const PortMap &ports, const Probe &probe)
     }
     // A QThread, not a bare one: the serial line's notifiers need its event dispatcher.
     for (ProbedPort &port : probed) {
-        threads.push_back(std::unique_ptr<QThread>(
-            QThread::create([&port, &probe, device = ports.entry(port.comNumber).device] {
-                port.status = probe(device);
-            })));
+        threads.push_back(std::unique_ptr<QThread>(QThread::create(
+            [&port, &probe, device = ports.entry(port.comNumber).device] { port.status = probe(device); })));
         threads.back()->start();
     }
     for (const auto &thread : threads)

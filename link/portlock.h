@@ -11,9 +11,10 @@
 // Other programs' claims on a serial device, as Unix programs make them
 // (Windows opens a COM port for one program at a time: the open itself says
 // that the port is held). They are read, never changed or removed, while the
-// program that made them lives: lock files LCK..<name> in the lock directories (ASCII PID as minicom and UUCP write it, a binary
-// PID, or Qt's pid / program / host lines), and a flock(2) or record lock held
-// on the device itself, as picocom takes.
+// program that made them lives: lock files LCK..<name> in the lock
+// directories (ASCII PID as minicom and UUCP write it, a binary PID, or Qt's
+// pid / program / host lines), and a flock(2) or record lock held on the
+// device itself, as picocom takes.
 namespace PortLock {
 
 // The lock directories: where other programs' lock files are looked for,

@@ -9,8 +9,8 @@
 
 namespace Provision {
 
-Fleet::Fleet(const QStringList &ports, bool newDevices, const QString &newDevicesDir, const PortMap &systemPorts,
-             Batch *batch, QObject *parent)
+Fleet::Fleet(const QStringList &ports, bool newDevices, const QString &newDevicesDir,
+             const PortMap &systemPorts, Batch *batch, QObject *parent)
     : QObject(parent), ports_(ports), newDevicesFollowed_(newDevices), newDevicesDir_(newDevicesDir),
       systemPorts_(systemPorts), batch_(batch)
 {}
@@ -95,9 +95,11 @@ void Fleet::start()
             newDevices_ = watch(new PortWatcher(present, source));
         }
         // Windows' ports are in no folder.
-        const QString where = newDevicesDir_.isEmpty() ? systemFolders.join(QStringLiteral(", ")) : newDevicesDir_;
-        printErr(where.isEmpty() ? QStringLiteral("Ожидание новых последовательных портов (Ctrl+C — завершить)…")
-                                 : QStringLiteral("Ожидание новых устройств в %1 (Ctrl+C — завершить)…").arg(where));
+        const QString where =
+            newDevicesDir_.isEmpty() ? systemFolders.join(QStringLiteral(", ")) : newDevicesDir_;
+        printErr(where.isEmpty()
+                     ? QStringLiteral("Ожидание новых последовательных портов (Ctrl+C — завершить)…")
+                     : QStringLiteral("Ожидание новых устройств в %1 (Ctrl+C — завершить)…").arg(where));
     }
     // The named ports there now are trackers too, once they have stayed the settle time.
     for (Followed &f : followers_) {
