@@ -5,6 +5,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -99,6 +100,32 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 }
 
 }  // namespace
+
+QString missingReason(const QString &program, const QStringList &arguments)
+{
+    // A platform chosen explicitly is left to Qt, except X11's: like the
+    // default, it needs a display named (DISPLAY, or -display).
+    if (arguments.contains(QLatin1String("-platform")) || arguments.contains(QLatin1String("-display")))
+        return {};
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != QLatin1String("xcb"))
+        return {};
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    // Qt's default needs one only where it is a desktop's (X11, Wayland):
+    // Windows' and macOS's platforms always have their display.
+    if (platform.isEmpty()) {
+        const QStringList available = availablePlatforms();
+        if (!std::any_of(available.cbegin(), available.cend(), [](const QString &name) {
+                return name == QLatin1String("xcb") || name.startsWith(QLatin1String("wayland"));
+            }))
+            return {};
+    }
+    return QStringLiteral("%1: нет графического дисплея (не заданы DISPLAY и WAYLAND_DISPLAY): "
+                          "запустите Velmora в графическом сеансе; без окна трекер настраивает "
+                          "velmora-provision")
+        .arg(program);
+}
 
 void holdQtMessages(const QString &program, const QStringList &arguments)
 {

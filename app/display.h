@@ -10,8 +10,9 @@
 namespace DisplayCheck {
 
 // Why the window cannot be shown here, in one Russian line that starts with
-// the program's name, or empty when it can (a display is named, or a
-// platform other than X11's is chosen explicitly).
+// the program's name, or empty when it can (a display is named, a platform
+// other than X11's is chosen explicitly, or Qt's platforms are not a Unix
+// desktop's: Windows, macOS).
 QString missingReason(const QString &program, const QStringList &arguments);
 
 // While the application object connects to the display, Qt's messages are

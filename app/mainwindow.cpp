@@ -61,7 +61,7 @@ void rewrite(QLineEdit *box, const QString &text)
 
 MainWindow::MainWindow(const PortMap &ports, Probe probe, QWidget *parent)
     : QWidget(parent), watcher_(std::make_unique<PortWatcher>(ports, PortSource())),
-      discovery_(std::move(probe)), save_(ports.lockDirectories()), ui_(std::make_unique<Ui::MainWindow>())
+      discovery_(std::move(probe)), ui_(std::make_unique<Ui::MainWindow>())
 {
     buildWindow();
     bindEditingRules();

@@ -21,14 +21,13 @@ QList<ProbedPort> discoverPorts(const PortMap &ports, const Probe &probe)
     }
     // One port alone costs no thread (about a millisecond to start).
     if (probed.size() == 1) {
-        probed.first().status = probe(ports.entry(probed.first().comNumber).device, ports.lockDirectories());
+        probed.first().status = probe(ports.entry(probed.first().comNumber).device);
         return probed;
     }
     // A QThread, not a bare one: the serial line's notifiers need its event dispatcher.
     for (ProbedPort &port : probed) {
-        threads.push_back(std::unique_ptr<QThread>(
-            QThread::create([&port, &probe, device = ports.entry(port.comNumber).device,
-                             locks = ports.lockDirectories()] { port.status = probe(device, locks); })));
+        threads.push_back(std::unique_ptr<QThread>(QThread::create(
+            [&port, &probe, device = ports.entry(port.comNumber).device] { port.status = probe(device); })));
         threads.back()->start();
     }
     for (const auto &thread : threads)
@@ -59,10 +58,9 @@ void PortDiscovery::probe(const PortMap &ports, const QList<int> &numbers)
             // What made this probe ask (a group given, a program that let
             // go) may have come after the running probe's open.
             it->again = true;
-            it->lockDirectories = ports.lockDirectories();
             continue;
         }
-        start(n, entry, ports.lockDirectories());
+        start(n, entry);
     }
 }
 
@@ -74,15 +72,13 @@ void PortDiscovery::forget(int comNumber)
                  found_.end());
 }
 
-void PortDiscovery::start(int comNumber, const PortMap::Entry &entry, const QStringList &lockDirectories)
+void PortDiscovery::start(int comNumber, const PortMap::Entry &entry)
 {
     const quint64 ticket = ++nextTicket_;
-    inHand_.insert(comNumber, {ticket, entry, lockDirectories, false});
+    inHand_.insert(comNumber, {ticket, entry, false});
     auto status = std::make_shared<PortStatus>();
     // A QThread, not a bare one: the serial line's notifiers need its event dispatcher.
-    QThread *thread = QThread::create([status, probe = probe_, device = entry.device, lockDirectories] {
-        *status = probe(device, lockDirectories);
-    });
+    QThread *thread = QThread::create([status, probe = probe_, device = entry.device] { *status = probe(device); });
     threads_.append(thread);
     // Emitted on the probe's thread, handled on this one's.
     connect(thread, &QThread::finished, this, [this, thread, comNumber, ticket, status] {
@@ -103,7 +99,7 @@ void PortDiscovery::ended(int comNumber, quint64 ticket, const PortStatus &statu
         record(comNumber, status);
         emit probed(comNumber, status);
         if (done.again && status.kind != PortStatus::Kind::Free && !inHand_.contains(comNumber))
-            start(comNumber, done.entry, done.lockDirectories);
+            start(comNumber, done.entry);
     }
     if (threads_.isEmpty())
         emit settled();
@@ -153,8 +149,8 @@ QString noPortReport(const QList<ProbedPort> &probed)
                            + nothingSent);
 }
 
-PortStatus probeDevice(const QString &device, const QStringList &lockDirectories)
+PortStatus probeDevice(const QString &device)
 {
-    SerialLine line(lockDirectories);
+    SerialLine line;
     return line.open(device, TrackerLineSettings);
 }

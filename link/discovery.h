@@ -24,7 +24,7 @@ struct ProbedPort
 };
 
 // Probes one device: opens it with the tracker's line settings and closes it.
-using Probe = std::function<PortStatus(const QString &device, const QStringList &lockDirectories)>;
+using Probe = std::function<PortStatus(const QString &device)>;
 
 // Probes COM1 to COM9 of the map, opening each with the tracker's line
 // settings and closing it again. The probes run at once, each on a thread of
@@ -46,8 +46,7 @@ QString noDeviceText();
 // Probes one device now: opens it with the tracker's line settings and closes
 // it; never opens a device another program holds. The serial line bounds an
 // open that blocks.
-PortStatus probeDevice(const QString &device,
-                       const QStringList &lockDirectories = PortLock::systemDirectories());
+PortStatus probeDevice(const QString &device);
 
 // What is known of COM1 to COM9 while ports come and go, kept by probes that
 // run each on a thread of its own: the thread that asks never waits on a
@@ -90,10 +89,9 @@ private:
     {
         quint64 ticket = 0;
         PortMap::Entry entry;
-        QStringList lockDirectories;
         bool again = false;  // asked for once more while running
     };
-    void start(int comNumber, const PortMap::Entry &entry, const QStringList &lockDirectories);
+    void start(int comNumber, const PortMap::Entry &entry);
     void ended(int comNumber, quint64 ticket, const PortStatus &status);
     void record(int comNumber, const PortStatus &status);
 

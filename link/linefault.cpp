@@ -6,9 +6,9 @@ QString LineFault::words() const
     case Kind::None:
         return {};
     case Kind::System:
-        return SystemError::describeCode(code, when);
+        return SystemError::describe(code, when);
     case Kind::SettingsUnread:
-        return QStringLiteral("параметры линии не читаются (%1)").arg(SystemError::describeCode(code, when));
+        return QStringLiteral("параметры линии не читаются (%1)").arg(SystemError::describe(code, when));
     case Kind::SettingsKept:
         return LineSettings::differences(wanted, found);
     case Kind::OpenTimedOut:
@@ -20,7 +20,7 @@ QString LineFault::words() const
     case Kind::NoResponse:
         return QStringLiteral("устройство отключено или не отвечает");
     case Kind::PortError:
-        return QStringLiteral("ошибка порта (%1)").arg(SystemError::describeCode(code, when));
+        return QStringLiteral("ошибка порта (%1)").arg(SystemError::describe(code, when));
     case Kind::Closed:
         return QStringLiteral("порт закрыт");
     case Kind::ConnectionRefused:

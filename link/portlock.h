@@ -1,20 +1,29 @@
 #pragma once
 
+#include "link/portstatus.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// Other programs' claims on a serial device. They are read, never changed or
-// removed, while the program that made them lives: lock files LCK..<name> in
-// the usual lock directories (ASCII PID as minicom and UUCP write it, a binary
-// PID, or Qt's pid / program / host lines), and a flock(2) or record lock held
-// on the device itself, as picocom takes.
+// Other programs' claims on a serial device, as Unix programs make them
+// (Windows opens a COM port for one program at a time: the open itself says
+// that the port is held). They are read, never changed or removed, while the
+// program that made them lives: lock files LCK..<name> in the lock
+// directories (ASCII PID as minicom and UUCP write it, a binary PID, or Qt's
+// pid / program / host lines), and a flock(2) or record lock held on the
+// device itself, as picocom takes.
 namespace PortLock {
 
-// The usual lock directories, those Qt programs put their locks in among them.
-QStringList systemDirectories();
+// The lock directories: where other programs' lock files are looked for,
+// and where the serial line makes its own (in the first it can write). The
+// system's by default (/var/lock, /run/lock, /tmp and the others in use, Qt
+// programs' among them); tests set a directory of their own. The setting
+// holds for the whole process and is read at each open.
+QStringList directories();
+void setDirectories(const QStringList &directories);
 
 // The folders of links that name serial devices, and that other programs may
 // be given in place of the device (/dev/serial/by-id, /dev/serial/by-path,
@@ -23,22 +32,12 @@ QStringList systemDirectories();
 QStringList linkDirectories();
 void setLinkDirectories(const QStringList &directories);
 
-// A lock file left by a process that has ended, which this program may not
-// remove (another user's file in a sticky directory, a directory it cannot
-// write). It holds nothing.
-struct Leftover
-{
-    QString path;
-    qint64 pid = 0;
-    bool operator==(const Leftover &other) const { return path == other.path && pid == other.pid; }
-};
-
 // What the lock files of a device say: who holds it, and the leftovers of
 // processes that ended.
 struct Claims
 {
     std::optional<QString> holder;
-    QList<Leftover> leftovers;
+    QList<PortStatus::Leftover> leftovers;
 };
 
 // The file names a lock of this device may have: LCK.. and the base name, and

@@ -87,8 +87,7 @@ QString describeHolder(qint64 pid, QString program)
                              : QStringLiteral("%1 (PID %2)").arg(program).arg(pid);
 }
 
-}  // namespace
-
+// The usual lock directories, those Qt programs put their locks in among them.
 QStringList systemDirectories()
 {
     QStringList dirs{QStringLiteral("/var/lock"),         QStringLiteral("/run/lock"),
@@ -102,7 +101,9 @@ QStringList systemDirectories()
     return dirs;
 }
 
-namespace {
+// Read by the probes' threads as well as the window's.
+QMutex directoriesMutex;
+std::optional<QStringList> directoriesSet;  // the system's until set
 
 QMutex linkDirectoriesMutex;
 QStringList linkDirectoriesSet{QStringLiteral("/dev/serial/by-id"), QStringLiteral("/dev/serial/by-path"),
@@ -193,6 +194,20 @@ QStringList namesOf(const QString &device)
 
 }  // namespace
 
+QStringList directories()
+{
+    const QMutexLocker lock(&directoriesMutex);
+    if (!directoriesSet)
+        directoriesSet = systemDirectories();
+    return *directoriesSet;
+}
+
+void setDirectories(const QStringList &directories)
+{
+    const QMutexLocker lock(&directoriesMutex);
+    directoriesSet = directories;
+}
+
 QStringList linkDirectories()
 {
     const QMutexLocker lock(&linkDirectoriesMutex);
@@ -232,7 +247,7 @@ namespace {
 Claims scanLocks(const QString &device, const QStringList &directories, bool removeDead)
 {
     const QStringList names = lockNames(device);
-    QList<Leftover> dead;
+    QList<PortStatus::Leftover> dead;
     QStringList seen;  // /var/lock is /run/lock on Debian: each file once
     for (const QString &dir : directories) {
         for (const QString &name : names) {
@@ -257,7 +272,7 @@ Claims scanLocks(const QString &device, const QStringList &directories, bool rem
     }
     Claims claims;
     if (removeDead) {
-        for (const Leftover &lock : std::as_const(dead)) {
+        for (const PortStatus::Leftover &lock : std::as_const(dead)) {
             // Gone already (another program recovered it meanwhile) is as good as removed.
             if (::unlink(QFile::encodeName(lock.path).constData()) != 0 && errno != ENOENT)
                 claims.leftovers.append(lock);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "link/portlock.h"
-
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -53,8 +51,6 @@ public:
     // on a thread while the window's thread starts, and the map made from it.
     static QList<SystemPort> systemPorts();
     static PortMap fromPorts(const QList<SystemPort> &ports);
-    // The number the system gives a device itself (Windows' COMn); 0 where it gives none.
-    static int systemNumberOf(const Entry &entry);
 
     void bind(int comNumber, const Entry &entry) { entries_.insert(comNumber, entry); }
     void unbind(int comNumber) { entries_.remove(comNumber); }
@@ -79,11 +75,6 @@ public:
     // gives each new device its number instead.
     Change update(const QList<Entry> &present, const std::function<int(const Entry &)> &fixedNumber = {});
 
-    // Where other programs' lock files of these devices are looked for; tests
-    // point this at a directory of their own.
-    const QStringList &lockDirectories() const { return lockDirectories_; }
-    void setLockDirectories(const QStringList &directories) { lockDirectories_ = directories; }
-
     // True when a sorts before b with digit runs compared as numbers. Written
     // out rather than QCollator's numeric mode: that follows the user's locale
     // (and ICU's ignorable characters), and a COM number must not move when the
@@ -92,5 +83,4 @@ public:
 
 private:
     QMap<int, Entry> entries_;
-    QStringList lockDirectories_ = PortLock::systemDirectories();
 };

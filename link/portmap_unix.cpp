@@ -33,5 +33,3 @@ PortMap PortMap::fromPorts(const QList<SystemPort> &ports)
         map.bind(++n, port.entry);
     return map;
 }
-
-int PortMap::systemNumberOf(const Entry &) { return 0; }

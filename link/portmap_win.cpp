@@ -60,5 +60,3 @@ PortMap PortMap::fromPorts(const QList<SystemPort> &ports)
     }
     return map;
 }
-
-int PortMap::systemNumberOf(const Entry &entry) { return comNumber(entry.device).value_or(0); }

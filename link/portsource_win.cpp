@@ -5,6 +5,8 @@
 // the system's own number there and does not move.
 #include "link/portsource.h"
 
+#include "link/comname.h"
+
 #include <QWinEventNotifier>
 
 #include <windows.h>
@@ -66,7 +68,8 @@ PortSource PortSource::system()
     source.notifier = [](std::function<void()> changed) -> std::unique_ptr<QObject> {
         return std::make_unique<RegistryChange>(std::move(changed));
     };
-    source.fixedNumber = &PortMap::systemNumberOf;
+    // A new port takes the system's own number: COM7 is COM7.
+    source.fixedNumber = [](const PortMap::Entry &entry) { return comNumber(entry.device).value_or(0); };
     // A driver lists its port a moment before the port opens.
     source.settleMs = {300, 1000};
     return source;

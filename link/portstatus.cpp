@@ -74,7 +74,7 @@ QString PortStatus::notice() const
     if (leftovers.isEmpty())
         return {};
     QStringList files, words;
-    for (const PortLock::Leftover &left : leftovers) {
+    for (const Leftover &left : leftovers) {
         files << QStringLiteral("%1 (PID %2)").arg(left.path).arg(left.pid);
         words << shellWord(left.path);
     }
@@ -92,7 +92,7 @@ QString PortStatus::noticeOnce(QStringList *told) const
 {
     PortStatus untold = *this;
     untold.leftovers.clear();
-    for (const PortLock::Leftover &left : leftovers) {
+    for (const Leftover &left : leftovers) {
         if (!told->contains(left.path)) {
             told->append(left.path);
             untold.leftovers.append(left);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/linefault.h"
-#include "link/portlock.h"
 
 #include <QList>
 #include <QString>
@@ -31,10 +30,18 @@ struct PortStatus
     QString device;   // the path or system name
     QString holder;   // InUse: who holds it where known, e.g. "minicom (PID 1234)"; empty when unknown
     LineFault fault;  // Refused, Unreachable: why; Missing, InUse: what a network port's server said
-    // Lock files of processes that have ended, which this program may not
-    // remove: they hold nothing (the port opens, guarded by the flock and the
-    // exclusive mode), but they stay until removed by hand.
-    QList<PortLock::Leftover> leftovers;
+    // A lock file left by a process that has ended, which this program may not
+    // remove (another user's file in a sticky directory, a directory it cannot
+    // write).
+    struct Leftover
+    {
+        QString path;
+        qint64 pid = 0;
+        bool operator==(const Leftover &other) const { return path == other.path && pid == other.pid; }
+    };
+    // Such files: they hold nothing (the port opens, guarded by the flock and
+    // the exclusive mode), but they stay until removed by hand. Unix only.
+    QList<Leftover> leftovers;
 
     // One short line in Russian for the operator, naming the device and, where
     // there is one, what to do about it. The window and the companion program

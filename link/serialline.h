@@ -1,27 +1,24 @@
 #pragma once
 
 #include "link/line.h"
-#include "link/portlock.h"
 #include "link/portstatus.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <optional>
 
 // One serial line, open or closed. Every failure is returned by the call
 // that met it; a device that fails while open (pulled, broken) closes the
-// line and says so once through failed(). Other programs' lock files are
-// looked for, and its own is made, in the lock directories it is made with.
+// line and says so once through failed(). On Unix, other programs' lock
+// files are looked for, and its own is made, in PortLock::directories().
 class SerialLine : public Line
 {
     Q_OBJECT
 
 public:
-    explicit SerialLine(const QStringList &lockDirectories = PortLock::systemDirectories(),
-                        QObject *parent = nullptr);
+    explicit SerialLine(QObject *parent = nullptr);
     ~SerialLine() override;
 
     // Opens the device, applies the settings and reads them back. Never opens
@@ -64,6 +61,5 @@ private:
     // Waits, for a bounded time, until what was written has left the port.
     void drainOutput();
 
-    QStringList lockDirectories_;
     std::unique_ptr<Device> device_;
 };

@@ -9,6 +9,8 @@
 // mode.
 #include "link/serialline.h"
 
+#include "link/portlock.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -153,7 +155,7 @@ PortStatus openFailure(const QString &device, int error)
 // ended, which may not be removed, in our lock's place holds nothing: the
 // flock and the exclusive mode guard the device without a lock file of ours.
 bool takeLockFile(const QString &device, const QStringList &directories,
-                  const QList<PortLock::Leftover> &leftovers, std::unique_ptr<QLockFile> *lock)
+                  const QList<PortStatus::Leftover> &leftovers, std::unique_ptr<QLockFile> *lock)
 {
     for (const QString &dir : directories) {
         const QFileInfo info(dir);
@@ -169,7 +171,7 @@ bool takeLockFile(const QString &device, const QStringList &directories,
         if (file->error() == QLockFile::LockFailedError) {
             const QString taken = QFileInfo(path).canonicalFilePath();
             return std::any_of(leftovers.begin(), leftovers.end(),
-                               [&taken](const PortLock::Leftover &left) { return left.path == taken; });
+                               [&taken](const PortStatus::Leftover &left) { return left.path == taken; });
         }
     }
     return true;
@@ -185,9 +187,7 @@ struct SerialLine::Device
     QByteArray received;
 };
 
-SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
-    : Line(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
-{}
+SerialLine::SerialLine(QObject *parent) : Line(parent), device_(std::make_unique<Device>()) {}
 
 SerialLine::~SerialLine() { close(); }
 
@@ -226,7 +226,8 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
     // device itself is seen by the flock after opening; /proc/locks, which
     // would name its holder beforehand, costs milliseconds to read and is
     // only read when there is a holder to name.
-    const PortLock::Claims claims = PortLock::removeDeadLocks(device, lockDirectories_);
+    const QStringList lockDirectories = PortLock::directories();
+    const PortLock::Claims claims = PortLock::removeDeadLocks(device, lockDirectories);
     if (claims.holder) {
         status.kind = PortStatus::Kind::InUse;
         status.holder = *claims.holder;
@@ -255,10 +256,10 @@ PortStatus SerialLine::openDevice(const QString &device, const LineSettings &set
         return openFailure(device, EBUSY);
     }
     std::unique_ptr<QLockFile> lockFile;
-    if (!takeLockFile(device, lockDirectories_, claims.leftovers, &lockFile)) {
+    if (!takeLockFile(device, lockDirectories, claims.leftovers, &lockFile)) {
         ::close(fd);
         status.kind = PortStatus::Kind::InUse;
-        status.holder = PortLock::lockFileHolder(device, lockDirectories_).value_or(QString());
+        status.holder = PortLock::lockFileHolder(device, lockDirectories).value_or(QString());
         return status;
     }
     // Others who open it after us are refused (root is not).

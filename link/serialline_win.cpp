@@ -89,8 +89,7 @@ struct SerialLine::Device
 };
 
 // Windows has no lock files: a COM port opens for one program at a time.
-SerialLine::SerialLine(const QStringList &lockDirectories, QObject *parent)
-    : Line(parent), lockDirectories_(lockDirectories), device_(std::make_unique<Device>())
+SerialLine::SerialLine(QObject *parent) : Line(parent), device_(std::make_unique<Device>())
 {
     device_->poll.setInterval(PollMs);
     device_->poll.setTimerType(Qt::PreciseTimer);

@@ -3,8 +3,7 @@
 #include "link/comname.h"
 #include "link/trackerline.h"
 
-TrackerSave::TrackerSave(const QStringList &lockDirectories, QObject *parent)
-    : QObject(parent), serial_(lockDirectories)
+TrackerSave::TrackerSave(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<SaveOutcome>();
     replyWindow_.setSingleShot(true);  // one Save, one judgement

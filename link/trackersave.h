@@ -55,9 +55,7 @@ class TrackerSave : public QObject
     Q_OBJECT
 
 public:
-    // Lock files are looked for, and made, in lockDirectories.
-    explicit TrackerSave(const QStringList &lockDirectories = PortLock::systemDirectories(),
-                         QObject *parent = nullptr);
+    explicit TrackerSave(QObject *parent = nullptr);
     ~TrackerSave() override;
 
     // Starts a Save on a device, on a network port (a name isNetworkPortName()

@@ -9,9 +9,10 @@
 
 namespace Provision {
 
-Fleet::Fleet(const QStringList &ports, const QString &newDevicesDir, const PortMap &systemPorts, Batch *batch,
-             QObject *parent)
-    : QObject(parent), ports_(ports), newDevicesDir_(newDevicesDir), systemPorts_(systemPorts), batch_(batch)
+Fleet::Fleet(const QStringList &ports, bool newDevices, const QString &newDevicesDir,
+             const PortMap &systemPorts, Batch *batch, QObject *parent)
+    : QObject(parent), ports_(ports), newDevicesFollowed_(newDevices), newDevicesDir_(newDevicesDir),
+      systemPorts_(systemPorts), batch_(batch)
 {}
 
 Fleet::~Fleet() = default;
@@ -87,8 +88,9 @@ void Fleet::start()
     // A network port's server says whether its device is there: its follower asks it.
     for (const QString &port : std::as_const(network))
         add(port, nullptr);
-    if (!newDevicesDir_.isEmpty()) {
-        if (newDevicesDir_ == QLatin1String("/dev")) {
+    if (newDevicesFollowed_) {
+        const QStringList systemFolders = PortSource::system().directories;
+        if (newDevicesDir_.isEmpty() || systemFolders.contains(newDevicesDir_)) {
             newDevices_ = systemWatcher();
         } else {
             // What is there now is left alone unless named.
@@ -97,7 +99,12 @@ void Fleet::start()
             present.update(source.list());
             newDevices_ = watch(new PortWatcher(present, source));
         }
-        printErr(QStringLiteral("Ожидание новых устройств в %1 (Ctrl+C — завершить)…").arg(newDevicesDir_));
+        // Windows' ports are in no folder.
+        const QString where =
+            newDevicesDir_.isEmpty() ? systemFolders.join(QStringLiteral(", ")) : newDevicesDir_;
+        printErr(where.isEmpty()
+                     ? QStringLiteral("Ожидание новых последовательных портов (Ctrl+C — завершить)…")
+                     : QStringLiteral("Ожидание новых устройств в %1 (Ctrl+C — завершить)…").arg(where));
     }
     // The named ports there now are trackers too, once they have stayed the settle time.
     for (Followed &f : followers_) {

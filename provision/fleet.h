@@ -24,12 +24,13 @@ class Fleet : public QObject
     Q_OBJECT
 
 public:
-    // newDevicesDir: where new devices are looked for; empty for none. "/dev"
-    // takes the system's serial ports; any other directory (/dev/serial/by-id)
+    // newDevices: new devices are followed too; newDevicesDir where they are
+    // looked for: empty for the system's serial ports (so is the system's
+    // own device folder, /dev), any other directory (/dev/serial/by-id) for
     // every entry, its name being what the device shows of itself.
     // systemPorts: the system's ports as taken at the start (COMn).
-    Fleet(const QStringList &ports, const QString &newDevicesDir, const PortMap &systemPorts, Batch *batch,
-          QObject *parent = nullptr);
+    Fleet(const QStringList &ports, bool newDevices, const QString &newDevicesDir, const PortMap &systemPorts,
+          Batch *batch, QObject *parent = nullptr);
     ~Fleet() override;
 
     void start();
@@ -56,13 +57,14 @@ private:
     void onFollowerFinished();
 
     QStringList ports_;
+    bool newDevicesFollowed_;
     QString newDevicesDir_;
     PortMap systemPorts_;
     Batch *batch_;
     std::vector<Followed> followers_;
-    PortWatcher *system_ = nullptr;      // COMn, and new devices in /dev
+    PortWatcher *system_ = nullptr;      // COMn, and new serial ports of the system
     PortWatcher *named_ = nullptr;       // the paths named
-    PortWatcher *newDevices_ = nullptr;  // new devices: system_ for /dev, else their directory's
+    PortWatcher *newDevices_ = nullptr;  // new devices: system_, or their directory's
     bool stopping_ = false;
     bool ended_ = false;
 };

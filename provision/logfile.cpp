@@ -13,7 +13,7 @@ using SystemError::When;
 QString described(const RegularFile::Failure &failure, When when = When::WhileOpen)
 {
     if (failure.kind == RegularFile::Kind::Regular)
-        return SystemError::describeCode(failure.code, when);
+        return SystemError::describe(failure.code, when);
     return failure.kind == RegularFile::Kind::Directory ? QStringLiteral("это каталог")
                                                         : QStringLiteral("это не обычный файл");
 }

@@ -41,7 +41,7 @@ bool LogFile::lock(QString *error)
 {
     while (::flock(int(handle_), LOCK_EX) != 0) {
         if (errno != EINTR) {
-            *error = SystemError::describeCode(errno, SystemError::When::WhileOpen);
+            *error = SystemError::describe(errno, SystemError::When::WhileOpen);
             return false;
         }
     }

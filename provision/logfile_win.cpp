@@ -59,7 +59,7 @@ bool LogFile::lock(QString *error)
 {
     OVERLAPPED o = lockAt();
     if (!LockFileEx(reinterpret_cast<HANDLE>(handle_), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &o)) {
-        *error = SystemError::describeCode(GetLastError(), SystemError::When::WhileOpen);
+        *error = SystemError::describe(GetLastError(), SystemError::When::WhileOpen);
         return false;
     }
     return true;

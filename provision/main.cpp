@@ -372,14 +372,14 @@ int main(int argc, char *argv[])
     batch.values = values;
     batch.log = log.isOpen() ? &log : nullptr;
     batch.watch = options.watch;
-    batch.portOnStdout = options.ports.size() > 1 || !options.newDevicesDir.isEmpty();
+    batch.portOnStdout = options.ports.size() > 1 || options.newDevices;
     batch.settleMs = options.settleMs >= 0 ? options.settleMs : DefaultSettleMs;
     batch.caFile = options.caFile;
     batch.attempts = options.attempts > 0 ? options.attempts : options.watch ? DefaultWatchAttempts : 1;
     if (options.replyWindowMs > 0)
         batch.replyWindowMs = options.replyWindowMs;
 
-    Fleet fleet(options.ports, options.newDevicesDir, ports, &batch);
+    Fleet fleet(options.ports, options.newDevices, options.newDevicesDir, ports, &batch);
     QObject::connect(&signals_, &StopSignals::received, &fleet, &Fleet::stop);
     int status = Failure;
     QObject::connect(&fleet, &Fleet::done, &app, [&status](int s) {

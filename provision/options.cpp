@@ -202,7 +202,7 @@ public:
         if (name == QLatin1String("--log-format"))
             return takeFormat(&o->logFormat, &given->format);
         if (name == QLatin1String("--new-devices"))
-            return takeDirectory(&o->newDevicesDir);
+            return takeDirectory(&o->newDevices, &o->newDevicesDir);
         if (name == QLatin1String("--settle"))
             return takeNumber(&o->settleMs, 0, 60000,
                               QStringLiteral("%1: нужно число миллисекунд от 0 до 60000"));
@@ -266,13 +266,13 @@ private:
         }
         return true;
     }
-    bool takeDirectory(QString *dir)
+    bool takeDirectory(bool *taken, QString *dir)
     {
         // The directory only after "=": a word after it is a port.
         if (hasValue && inlineValue.isEmpty())
             return fail(QStringLiteral("%1: пустое имя каталога"));
-        *dir = hasValue ? QDir::cleanPath(QDir::current().absoluteFilePath(inlineValue))
-                        : QStringLiteral("/dev");
+        *taken = true;
+        *dir = hasValue ? QDir::cleanPath(QDir::current().absoluteFilePath(inlineValue)) : QString();
         return true;
     }
     bool takeNumber(int *number, int low, int high, const QString &range)
@@ -309,10 +309,10 @@ bool checkTogether(Options *options, const Given &given, const QStringList &posi
 {
     if (options->help || options->version)
         return true;
-    const Mode mode = options->list                                         ? Mode::List
-                      : options->dryRun                                     ? Mode::DryRun
-                      : options->watch || !options->newDevicesDir.isEmpty() ? Mode::Watch
-                                                                            : Mode::Run;
+    const Mode mode = options->list                           ? Mode::List
+                      : options->dryRun                       ? Mode::DryRun
+                      : options->watch || options->newDevices ? Mode::Watch
+                                                              : Mode::Run;
     for (const QString &name : given.names) {
         for (const OptionUse &use : Uses) {
             if (name == QLatin1String(use.name) && !takes(use, mode)) {
@@ -338,7 +338,7 @@ bool checkTogether(Options *options, const Given &given, const QStringList &posi
     }
     if (mode == Mode::Watch)
         options->watch = true;  // following what appears is a watch
-    if (positional.isEmpty() && options->newDevicesDir.isEmpty() && mode != Mode::DryRun) {
+    if (positional.isEmpty() && !options->newDevices && mode != Mode::DryRun) {
         *error = QStringLiteral("не указан порт (--list покажет порты системы)");
         return false;
     }
@@ -391,7 +391,7 @@ QStringList listing(const PortMap &map, const QList<PortMap::SystemPort> &system
             if (!port.entry.serial.isEmpty())
                 serial = port.entry.serial;
         }
-        const PortStatus status = probeDevice(entry.device, map.lockDirectories());
+        const PortStatus status = probeDevice(entry.device);
         lines.append(QStringList{comName(n), entry.device,
                                  entry.description.isEmpty() ? QStringLiteral("-") : entry.description, usb,
                                  serial, status.describe()}

@@ -17,7 +17,9 @@ inline constexpr int LongestReplyWindowMs = 10000;
 struct Options
 {
     QStringList ports;
-    QString newDevicesDir;  // --new-devices: where new devices appear; empty for none
+    bool newDevices = false;  // --new-devices: every device that appears is configured too
+    QString newDevicesDir;    // --new-devices=DIR: where they appear; empty: the system's serial ports
+
     int settleMs = -1;      // -1: the default
     int attempts = 0;       // 0: the default (several with --watch, one without)
     int replyWindowMs = 0;  // --reply-window; 0: the window's own

@@ -11,8 +11,8 @@
 // (CP1251 on a Russian Windows), in which earlier versions wrote the settings
 // file. A file that is not UTF-8 is read in it, so that its Cyrillic shows,
 // and written back in it, so that its bytes stay. Elsewhere there is none and
-// such bytes are kept as they are (ByteText). One implementation per
-// platform, chosen by CMake: codepage_win.cpp, codepage_none.cpp.
+// such bytes are kept as they are (ByteText). With the system's words for its
+// errors in systemtext_win.cpp and systemtext_unix.cpp.
 namespace CodePage {
 
 // Whether the system has one.

@@ -8,7 +8,7 @@
 // that name (a FIFO would block the open, a serial device would raise its
 // control lines), and every failure comes back as a value, the system's code
 // or what stands at the name, for the caller to word (the code through
-// SystemError::describeCode). One implementation per platform, chosen by
+// SystemError::describe). One implementation per platform, chosen by
 // CMake: regularfile_unix.cpp and regularfile_win.cpp.
 namespace RegularFile {
 

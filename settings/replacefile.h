@@ -5,7 +5,7 @@
 
 // Replacing the settings file in one step, so that a reader, or a start after
 // a crash, finds the old content or the new, never a part of either. One
-// implementation per platform, chosen by CMake: replacefile_posix.cpp and
+// implementation per platform, chosen by CMake: replacefile_unix.cpp and
 // replacefile_win.cpp.
 namespace ReplaceFile {
 

@@ -105,7 +105,7 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
         Sleep(10);
     }
     if (h == INVALID_HANDLE_VALUE) {
-        *error = SystemError::describeCode(code);
+        *error = SystemError::describe(code);
         return Result::NoTemporary;
     }
     const RegularFile::Handle handle = reinterpret_cast<RegularFile::Handle>(h);
@@ -117,7 +117,7 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
     }
     RegularFile::close(handle);
     if (!done) {
-        *error = SystemError::describeCode(failure.code);
+        *error = SystemError::describe(failure.code);
         DeleteFileW(wide(temporary));
         return Result::Failed;
     }

@@ -159,7 +159,7 @@ QString words(const Failure &failure)
 {
     switch (failure.kind) {
     case Kind::Regular:
-        return SystemError::describeCode(failure.code);
+        return SystemError::describe(failure.code);
     case Kind::Directory:
         return QStringLiteral("это каталог, а не файл");
     case Kind::Fifo:

@@ -1,17 +1,10 @@
 #include "settings/systemerror.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace SystemError {
 
-namespace {
-
-QString systemWords(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
-
-}  // namespace
-
-QString describe(int errnum, When when)
+std::optional<QString> errnoWords(int errnum, When when)
 {
     if (when == When::WhileOpen) {
         switch (errnum) {
@@ -69,10 +62,8 @@ QString describe(int errnum, When when)
     case 0:
         return QStringLiteral("неизвестная ошибка");
     default:
-        break;
+        return std::nullopt;
     }
-    // The last resort: the system's words, with the number to look them up by.
-    return QStringLiteral("системная ошибка %1 (%2)").arg(errnum).arg(systemWords(errnum));
 }
 
 }  // namespace SystemError

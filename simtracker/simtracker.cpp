@@ -37,18 +37,6 @@ bool asExpected(const HeardSettings &s)
 
 }  // namespace
 
-QString HeardSettings::describe() const
-{
-    const QString speed = inputBaud == outputBaud ? QString::number(outputBaud)
-                                                  : QStringLiteral("%1/%2").arg(inputBaud).arg(outputBaud);
-    return QStringLiteral("%1 %2%3%4 %5")
-        .arg(speed)
-        .arg(dataBits)
-        .arg(QLatin1Char(parity))
-        .arg(twoStopBits ? 2 : 1)
-        .arg(raw ? QStringLiteral("raw") : QStringLiteral("not raw"));
-}
-
 QString SimTracker::notHeardBecause(const HeardSettings &s)
 {
     if (s.outputBaud != TrackerBaud)

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "simtracker/linesettings.h"
+#include "simtracker/heardsettings.h"
 
 class QSocketNotifier;
 

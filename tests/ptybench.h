@@ -42,18 +42,28 @@ inline void checkLineSettings(const SimTracker &tracker)
     }
 }
 
+// The lock directories are the test's own while this lives: lock files are
+// looked for, and made, there alone.
+class LockDirectories
+{
+public:
+    explicit LockDirectories(const QStringList &directories) { PortLock::setDirectories(directories); }
+    ~LockDirectories() { PortLock::setDirectories(before_); }
+    LockDirectories(const LockDirectories &) = delete;
+    LockDirectories &operator=(const LockDirectories &) = delete;
+
+private:
+    QStringList before_ = PortLock::directories();
+};
+
 // Simulated trackers on pseudo-terminals, each bound to a COM number by a
 // symbolic link in the bench's own directory, so that a test never opens a
 // /dev/pts/N that the system has since handed to another process. Lock files
-// are looked for in the bench's own lock directory only.
+// are looked for, and made, in the bench's own lock directory only.
 class Bench
 {
 public:
-    Bench()
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("locks"));
-        ports.setLockDirectories({lockDir()});
-    }
+    Bench() { QDir(dir.path()).mkpath(QStringLiteral("locks")); }
     // Every line any test sent through the bench went at the tracker's settings.
     ~Bench()
     {
@@ -87,6 +97,9 @@ public:
     QTemporaryDir dir;
     PortMap ports;
     std::map<int, std::unique_ptr<SimTracker>> trackers;
+
+private:
+    const LockDirectories locks_{{lockDir()}};
 };
 
 // A tracker served from a thread of its own, so that it goes on reading while

@@ -67,7 +67,7 @@ void TestBoundedCall::hangingPortsCostOneDeadline()
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     std::atomic<int> discarded{0};
-    const auto hangingOpen = [&](const QString &device, const QStringList &) {
+    const auto hangingOpen = [&](const QString &device) {
         const std::optional<int> opened = callWithin<int>(
             1s,
             [released] {

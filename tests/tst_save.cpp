@@ -266,7 +266,7 @@ void TestSave::portFreeWhileMessageIsUp()
     QStringList locksLeft{QStringLiteral("not looked at")};
     messages->beforeClosing = [&] {
         locksLeft = QDir(bench->lockDir()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        SerialLine other({bench->lockDir()});
+        SerialLine other;
         otherOpen = other.open(tracker->devicePath(), TrackerLineSettings);
         other.close();
         QVERIFY(answered.size() == 1 || answered.wait(5000));
@@ -419,7 +419,7 @@ void TestSave::nothingSentWithoutPort()
     QFETCH(QString, selectorText);
     QFETCH(bool, hold);
     QFETCH(QString, says);
-    SerialLine holder({bench->lockDir()});
+    SerialLine holder;
     if (hold)
         QCOMPARE(holder.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     selector()->setEditText(selectorText);
@@ -564,7 +564,7 @@ void TestSave::leftoverLockIsNoHold()
         QVERIFY2(directory == "sticky", "a read-only folder could not be made");
         QSKIP("the lock file cannot be given to another user here (a user namespace without that user)");
     }
-    bench->ports.setLockDirectories({locks});
+    const LockDirectories runLock({locks});
     const WithoutOverride asTechnician;
     QVERIFY2(!QFile::remove(lockPath), "the test cannot make a lock file that stays");
 
@@ -818,7 +818,6 @@ void TestSave::portsComeAndGo()
     QVERIFY(first.openPty() && first.linkAs(link("ttyV1")));
     const PortSource source = PortSource::directory(devices, {QStringLiteral("ttyV*")});
     PortMap map;
-    map.setLockDirectories({bench->lockDir()});
     map.update(source.list());
     form = std::make_unique<MainWindow>(map);
     form->followPorts(source);

@@ -83,7 +83,7 @@ void TestSerialLine::sendsAndReceives()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    SerialLine line({bench.lockDir()});
+    SerialLine line;
     const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings);
     QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
     QVERIFY(line.isOpen());
@@ -139,7 +139,7 @@ void TestSerialLine::settingsAppliedOnEveryOpen()
 
     // The test's own opens stay out of the way: two opens in a row, the first closed.
     for (int open = 0; open < 2; ++open) {
-        SerialLine line({bench.lockDir()});
+        SerialLine line;
         const PortStatus status = line.open(tracker->devicePath(), TrackerLineSettings);
         QVERIFY2(status.kind == PortStatus::Kind::Free, qPrintable(status.describe()));
         const std::optional<LineSettings> read = line.currentSettings();
@@ -195,7 +195,7 @@ void TestSerialLine::openFails()
     QVERIFY(tracker);
     QString device = tracker->devicePath();
     // Another holder of the device, with its flock and its lock file.
-    SerialLine other({bench.lockDir()});
+    SerialLine other;
     if (how == "gone") {
         tracker->vanish();
     } else if (how == "held") {
@@ -204,7 +204,7 @@ void TestSerialLine::openFails()
         device = bench.dir.filePath(QStringLiteral("plain"));
         writeFile(device, "not a terminal");
     }
-    SerialLine line({bench.lockDir()});
+    SerialLine line;
     const PortStatus status = line.open(device, TrackerLineSettings);
     QCOMPARE(int(status.kind), kind);
     QCOMPARE(status.device, device);
@@ -235,7 +235,7 @@ void TestSerialLine::vanishedDeviceClosesTheLine()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    SerialLine line({bench.lockDir()});
+    SerialLine line;
     QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     int notifications = 0;
     connect(&line, &SerialLine::received, this, [&] { ++notifications; line.readAll(); });
@@ -280,7 +280,7 @@ void TestSerialLine::saveOutcome()
     options.pauseMs = 20;
     tracker->setOptions(options);
 
-    TrackerSave save({bench.lockDir()});
+    TrackerSave save;
     QSignalSpy sent(&save, &TrackerSave::lineSent);
     QSignalSpy finished(&save, &TrackerSave::finished);
     const TrackerSettings values = TrackerSettings::defaults();
@@ -327,7 +327,7 @@ void TestSerialLine::saveOnPortThatFails()
         other = std::make_unique<OtherProcess>(OtherProcess::Kind::Flocking, tracker->ptyPath());
         QVERIFY(other->running);
     }
-    TrackerSave save({bench.lockDir()});
+    TrackerSave save;
     QSignalSpy sent(&save, &TrackerSave::lineSent);
     QSignalSpy finished(&save, &TrackerSave::finished);
     save.start(bench.ports, comNumber, TrackerSettings::defaults());
@@ -349,7 +349,7 @@ void TestSerialLine::saveStartedFromItsOutcome()
     Bench bench;
     SimTracker *tracker = bench.add(1);
     QVERIFY(tracker);
-    TrackerSave save({bench.lockDir()});
+    TrackerSave save;
     QList<SaveOutcome> outcomes;
     connect(&save, &TrackerSave::finished, this, [&](const SaveOutcome &o) {
         outcomes << o;
@@ -383,7 +383,8 @@ void TestSerialLine::openPortIsLockedAgainstOthers()
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     // A lock directory that is not there is passed over for the next.
-    SerialLine line({bench.dir.filePath(QStringLiteral("no-such-directory")), bench.lockDir()});
+    const LockDirectories locks({bench.dir.filePath(QStringLiteral("no-such-directory")), bench.lockDir()});
+    SerialLine line;
     QCOMPARE(line.open(tracker->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     QCOMPARE(childTakesLock(), 1);
     // The lock file that minicom and Qt programs look for, named for the
@@ -490,7 +491,7 @@ void TestSerialLine::lockUnderAnotherName()
     const QByteArray lock = QByteArray::number(minicom.pid).rightJustified(10, ' ') + '\n';
     writeFile(lockPath, lock);
 
-    SerialLine line({bench.lockDir()});
+    SerialLine line;
     const PortStatus status =
         line.open(opened == "pty" ? tracker->ptyPath() : tracker->devicePath(), TrackerLineSettings);
     if (sameDevice && live) {
@@ -555,9 +556,11 @@ void TestSerialLine::deadOwnerThatCannotBeRemoved()
     QVERIFY2(!QFile::remove(lockPath), "the test cannot make a lock file that stays");
 
     // Probed (the window's list, --list) and opened (Save) alike.
-    const PortStatus probed = ::probeDevice(tracker->ptyPath(), {locks});
-    SerialLine line({locks});
+    auto runLock = std::make_unique<LockDirectories>(QStringList{locks});
+    const PortStatus probed = ::probeDevice(tracker->ptyPath());
+    SerialLine line;
     const PortStatus status = line.open(tracker->ptyPath(), TrackerLineSettings);
+    runLock.reset();
     QCOMPARE(readFile(lockPath), lock);
     if (live) {
         QCOMPARE(probed.kind, PortStatus::Kind::InUse);
@@ -568,7 +571,7 @@ void TestSerialLine::deadOwnerThatCannotBeRemoved()
     QCOMPARE(probed.kind, PortStatus::Kind::Free);
     QCOMPARE(status.kind, PortStatus::Kind::Free);
     QVERIFY(line.isOpen());
-    const QList<PortLock::Leftover> leftover{{lockPath, owner.pid}};
+    const QList<PortStatus::Leftover> leftover{{lockPath, owner.pid}};
     QCOMPARE(probed.leftovers, leftover);
     QCOMPARE(status.leftovers, leftover);
     const QString notice = status.notice();
@@ -578,7 +581,7 @@ void TestSerialLine::deadOwnerThatCannotBeRemoved()
     QCOMPARE(status.describe(), tracker->ptyPath() + QStringLiteral(": свободен"));
 
     // Still guarded while open: a program that locks the device is refused.
-    SerialLine second({bench.lockDir()});
+    SerialLine second;
     QCOMPARE(second.open(tracker->ptyPath(), TrackerLineSettings).kind, PortStatus::Kind::InUse);
     line.close();
     QCOMPARE(readFile(lockPath), lock);
@@ -612,7 +615,7 @@ void TestSerialLine::probeDevice()
     } else if (how == "lockfile") {
         writeFile(lock, "         1\n");
     }
-    const PortStatus status = ::probeDevice(tracker->devicePath(), {bench.lockDir()});
+    const PortStatus status = ::probeDevice(tracker->devicePath());
     QCOMPARE(int(status.kind), kind);
     QCOMPARE(status.device, tracker->devicePath());
     if (how == "flock")
@@ -692,16 +695,16 @@ void TestSerialLine::noPermissionOutsideDialout()
 
 void TestSerialLine::leftoverNotice_data()
 {
-    QTest::addColumn<QList<PortLock::Leftover>>("leftovers");
+    QTest::addColumn<QList<PortStatus::Leftover>>("leftovers");
     QTest::addColumn<QString>("text");
-    QTest::newRow("none") << QList<PortLock::Leftover>{} << QString();
-    QTest::newRow("one") << QList<PortLock::Leftover>{{"/run/lock/LCK..ttyS0", 4242}}
+    QTest::newRow("none") << QList<PortStatus::Leftover>{} << QString();
+    QTest::newRow("one") << QList<PortStatus::Leftover>{{"/run/lock/LCK..ttyS0", 4242}}
                          << "файл блокировки /run/lock/LCK..ttyS0 (PID 4242) остался от программы, которая уже "
                             "завершилась, и порт не занимает; удалить его не хватает прав, удалите его командой: "
                             "sudo rm /run/lock/LCK..ttyS0";
     // The command is one to copy: a name the shell would split or expand is quoted.
     QTest::newRow("two, one that needs quoting")
-        << QList<PortLock::Leftover>{{"/run/lock/LCK..ttyS0", 7}, {"/tmp/LCK..my tracker's", 8}}
+        << QList<PortStatus::Leftover>{{"/run/lock/LCK..ttyS0", 7}, {"/tmp/LCK..my tracker's", 8}}
         << "файлы блокировки /run/lock/LCK..ttyS0 (PID 7), /tmp/LCK..my tracker's (PID 8) остались от программ, "
            "которые уже завершились, и порт не занимают; удалить их не хватает прав, удалите их командой: "
            "sudo rm /run/lock/LCK..ttyS0 '/tmp/LCK..my tracker'\\''s'";
@@ -711,7 +714,7 @@ void TestSerialLine::leftoverNotice_data()
 // the command that removes them; never that the port is held.
 void TestSerialLine::leftoverNotice()
 {
-    QFETCH(QList<PortLock::Leftover>, leftovers);
+    QFETCH(QList<PortStatus::Leftover>, leftovers);
     QFETCH(QString, text);
     PortStatus status(PortStatus::Kind::Free, QStringLiteral("/dev/ttyS0"));
     status.leftovers = leftovers;
@@ -823,7 +826,7 @@ void TestSerialLine::mapUpdate()
 // COM number, and one whose number is taken the lowest free.
 void TestSerialLine::mapUpdateWithSystemNumbers()
 {
-    // As Windows' PortMap::systemNumberOf reads a device.
+    // As Windows' port source reads a device.
     const auto systemNumber = [](const PortMap::Entry &e) { return comNumber(e.device).value_or(0); };
     PortMap map;
     map.bind(3, {QStringLiteral("COM3")});

@@ -155,7 +155,7 @@ void TestStartup::discovery()
         QVERIFY(bench.add(n));
     std::vector<std::unique_ptr<SerialLine>> holders;
     for (int n : held) {
-        holders.push_back(std::make_unique<SerialLine>(QStringList{bench.lockDir()}));
+        holders.push_back(std::make_unique<SerialLine>());
         QCOMPARE(holders.back()->open(bench.at(n)->devicePath(), TrackerLineSettings).kind, PortStatus::Kind::Free);
     }
 

@@ -49,12 +49,12 @@ public:
 
     Probe probe() const
     {
-        return [state = state_](const QString &device, const QStringList &lockDirectories) {
+        return [state = state_](const QString &device) {
             std::unique_lock<std::mutex> lock(state->mutex);
             const auto it = state->hangs.find(device);
             if (it == state->hangs.end() || *it <= 0) {
                 lock.unlock();
-                return probeDevice(device, lockDirectories);
+                return probeDevice(device);
             }
             --*it;
             ++state->started;
@@ -140,7 +140,6 @@ private:
     {
         const PortSource source = PortSource::directory(devices->path(), {QStringLiteral("ttyV*")});
         PortMap map;
-        map.setLockDirectories({locks->path()});
         map.update(source.list());
         form = std::make_unique<MainWindow>(map, probe.probe());
         form->followPorts(source);
@@ -159,6 +158,7 @@ private:
     std::unique_ptr<QTemporaryDir> devices;
     std::unique_ptr<QTemporaryDir> targets;  // what links in devices lead to
     std::unique_ptr<QTemporaryDir> locks;
+    std::unique_ptr<LockDirectories> lockDirectories;
     std::unique_ptr<MessageCatcher> messages;
     std::unique_ptr<MainWindow> form;
 };
@@ -170,6 +170,7 @@ void TestWindowPorts::init()
     targets = std::make_unique<QTemporaryDir>();
     locks = std::make_unique<QTemporaryDir>();
     QVERIFY(devices->isValid() && targets->isValid() && locks->isValid());
+    lockDirectories = std::make_unique<LockDirectories>(QStringList{locks->path()});
     messages = std::make_unique<MessageCatcher>();
 }
 
@@ -177,6 +178,7 @@ void TestWindowPorts::cleanup()
 {
     form.reset();
     messages.reset();
+    lockDirectories.reset();
     locks.reset();
     targets.reset();
     devices.reset();

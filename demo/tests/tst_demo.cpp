@@ -1,4 +1,5 @@
 #include "demo/demo.h"
+#include "link/portlock.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -11,8 +12,19 @@ class TestDemo : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void saveReachesTheTracker();
+
+private:
+    QTemporaryDir locks;
 };
+
+// The lock file of the tracker's port is made in the test's own folder.
+void TestDemo::initTestCase()
+{
+    QVERIFY(locks.isValid());
+    PortLock::setDirectories({locks.path()});
+}
 
 void TestDemo::saveReachesTheTracker()
 {

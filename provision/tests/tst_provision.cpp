@@ -3,6 +3,7 @@
 #include "simtracker/simtracker.h"
 
 #include "link/discovery.h"
+#include "link/portlock.h"
 #include "options.h"
 
 #include <QDir>
@@ -87,6 +88,8 @@ private slots:
     void trackerListeningLate_data();
     void trackerListeningLate();
     void listing();
+    void newDevicesOption_data();
+    void newDevicesOption();
     void version();
     void dryRun_data();
     void dryRun();
@@ -270,6 +273,9 @@ void TestProvision::init()
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("home")));
+    // The lock files of the ports this process opens itself go to the test's own folder.
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("locks")));
+    PortLock::setDirectories({path(QStringLiteral("locks"))});
     env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
@@ -1597,7 +1603,6 @@ void TestProvision::listing()
 
     QVERIFY(plug({}));
     PortMap map;
-    map.setLockDirectories({path(QStringLiteral("locks"))});
     map.bind(1, {link(), QStringLiteral("simulated")});
     const Provision::ListAnswer one = Provision::listAnswer(Provision::portListing(map));
     QCOMPARE(one.status, 0);
@@ -1605,6 +1610,36 @@ void TestProvision::listing()
     QCOMPARE(one.out,
              (QStringList{QStringLiteral("COM\tУстройство\tОписание\tUSB\tСерийный номер\tСостояние"),
                           QStringLiteral("COM1\t%1\tsimulated\t-\t-\t%1: свободен").arg(link())}));
+}
+
+void TestProvision::newDevicesOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("newDevices");
+    QTest::addColumn<QString>("folder");  // relative to the working directory; empty: none
+    QTest::newRow("without it") << QStringList{"/dev/ttyUSB0"} << false << QString();
+    // The system's serial ports are in no folder on Windows: none is named, none is checked.
+    QTest::newRow("the system's serial ports") << QStringList{"--new-devices"} << true << QString();
+    QTest::newRow("with a watch and a port")
+        << QStringList{"--watch", "--new-devices", "/dev/ttyUSB0"} << true << QString();
+    QTest::newRow("a folder") << QStringList{"--new-devices=hub/by-id/"} << true << "hub/by-id";
+}
+
+// What --new-devices asks for: a watch that takes every serial port that
+// appears, or every entry that appears in a folder.
+void TestProvision::newDevicesOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, newDevices);
+    QFETCH(QString, folder);
+    Provision::Options options;
+    QString error;
+    QVERIFY2(Provision::parseOptions(QStringList{"velmora-provision"} + arguments, &options, &error),
+             qPrintable(error));
+    QCOMPARE(options.newDevices, newDevices);
+    QCOMPARE(options.newDevicesDir,
+             folder.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+    QCOMPARE(options.watch, newDevices || arguments.contains("--watch"));
 }
 
 void TestProvision::version()

@@ -1,11 +1,23 @@
-// termios2 (TCGETS2) reports any speed as a number, which <termios.h> cannot;
-// <asm/termbits.h> defines a struct termios of its own, so it stays in this
-// file and <termios.h> stays out.
-#include "simtracker/linesettings.h"
+// The settings read through the master with termios2 (TCGETS2), which reports
+// any speed as a number, which <termios.h> cannot; <asm/termbits.h> defines a
+// struct termios of its own, so it stays in this file and <termios.h> stays out.
+#include "simtracker/heardsettings.h"
 
 #include <asm/termbits.h>
 #include <cstring>
 #include <sys/ioctl.h>
+
+QString HeardSettings::describe() const
+{
+    const QString speed = inputBaud == outputBaud ? QString::number(outputBaud)
+                                                  : QStringLiteral("%1/%2").arg(inputBaud).arg(outputBaud);
+    return QStringLiteral("%1 %2%3%4 %5")
+        .arg(speed)
+        .arg(dataBits)
+        .arg(QLatin1Char(parity))
+        .arg(twoStopBits ? 2 : 1)
+        .arg(raw ? QStringLiteral("raw") : QStringLiteral("not raw"));
+}
 
 bool readLineSettings(int masterFd, HeardSettings *out)
 {
