@@ -4,6 +4,7 @@
 #include "link/portmap.h"
 #include "link/portwatcher.h"
 #include "link/trackersave.h"
+#include "settings/sendrule.h"
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
@@ -87,6 +88,8 @@ private:
     void onSaveClicked();
     // Puts the window in a Save's state, for one on the port so named.
     void beginSave(const QString &portName);
+    // Says why the values may not be sent and puts the focus on the value's box.
+    void refuse(const SendRule::Refusal &refusal);
     void onExitClicked();
     void onWebLinkClicked();
     void onPortSelectorEdited();

@@ -40,6 +40,8 @@ int TrackerSave::writeBoundMs(qint64 bytes)
 
 void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettings &values)
 {
+    if (refused(values))
+        return;
     if (!ports.contains(comNumber)) {
         cancel();
         SaveOutcome missing;
@@ -49,10 +51,29 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
         fail(missing);
         return;
     }
-    start(ports.entry(comNumber).device, values);
+    open(ports.entry(comNumber).device, values);
 }
 
 void TrackerSave::start(const QString &port, const TrackerSettings &values)
+{
+    if (!refused(values))
+        open(port, values);
+}
+
+bool TrackerSave::refused(const TrackerSettings &values)
+{
+    const SendRule::Verdict verdict = SendRule::check(values);
+    if (!verdict.refusal)
+        return false;
+    cancel();
+    SaveOutcome outcome;
+    outcome.kind = SaveOutcome::Kind::Refused;
+    outcome.refusal = verdict.refusal;
+    emit finished(outcome);
+    return true;
+}
+
+void TrackerSave::open(const QString &port, const TrackerSettings &values)
 {
     cancel();
     line_ = isNetworkPortName(port) ? static_cast<Line *>(&network_) : &serial_;

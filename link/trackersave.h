@@ -4,6 +4,7 @@
 #include "link/portmap.h"
 #include "link/portstatus.h"
 #include "link/serialline.h"
+#include "settings/sendrule.h"
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@ struct SaveOutcome
         NoAnswer,     // nothing came in the reply window
         WrongLength,  // something came, but not 15 characters
         PortFailed,   // the port could not be opened, or the line not written whole
+        Refused,      // the values may not go to the tracker (refusal): nothing was opened
     };
     Kind kind = Kind::PortFailed;
     QByteArray reply;   // every byte received in the reply window (at most TrackerSave::ReplyCap)
@@ -38,6 +40,8 @@ struct SaveOutcome
     QByteArray lateImei;
     qint64 lateMs = 0;      // when its last byte came, from the end of the writes
     int afterWindowMs = 0;  // how long the port was listened to after the window
+    // Refused: which value may not go, and why.
+    SendRule::Refusal refusal;
 
     bool configured() const { return kind == Kind::Configured; }
 };
@@ -61,12 +65,13 @@ public:
 
     // Starts a Save on a device, on a network port (a name isNetworkPortName()
     // takes), or on COMn of a port map (a number the map does not hold is a
-    // missing port). finished() follows exactly once: at once, before start()
-    // returns, when a local port cannot be opened or the line not written
-    // whole; for a network port, when its open fails; otherwise when the
-    // reply window ends, or the listening after it. Either way the port is
-    // closed before finished() comes. A Save already running is cancelled
-    // first.
+    // missing port). Values that SendRule refuses are refused before any
+    // port is looked at. finished() follows exactly once: at once, before
+    // start() returns, when the values are refused, a local port cannot be
+    // opened or the line not written whole; for a network port, when its open
+    // fails; otherwise when the reply window ends, or the listening after it.
+    // Either way the port is closed before finished() comes. A Save already
+    // running is cancelled first.
     void start(const QString &port, const TrackerSettings &values);
     void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
 
@@ -113,6 +118,9 @@ signals:
     void finished(const SaveOutcome &outcome);
 
 private:
+    // Ends the Save with the refusal when the values may not be sent.
+    bool refused(const TrackerSettings &values);
+    void open(const QString &port, const TrackerSettings &values);
     void onOpened(const PortStatus &status);
     void onReceived(Line *line);
     void judge();
