@@ -15,6 +15,7 @@
 #include "settings/sendrule.h"
 #include "settings/settingsfile.h"
 #include "settings/systemerror.h"
+#include "settings/windowfile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ QString settingsFile(const Options &options)
         return {};
     }
     const QString here = QString::fromLatin1(SettingsFile::FileName);
-    const QString menu = menuSettingsPath();
+    const QString menu = WindowFile::path();
     QStringList looked;
     for (const QString &file : {here, menu}) {
         if (file.isEmpty())

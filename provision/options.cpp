@@ -1,10 +1,6 @@
 #include "options.h"
 
-#include "link/comname.h"
-#include "link/discovery.h"
-#include "report.h"
-#include "link/portmap.h"
-#include "settings/settingsfile.h"
+#include "settings/windowfile.h"
 
 #include <QDir>
 
@@ -99,7 +95,7 @@ QString helpText()
                "или при нескольких портах) и код выхода по правилу выше. Если терминала уже нет, вывод\n"
                "пропадает без ошибки — запись остаётся в журнале; под nohup закрытие терминала работу\n"
                "не прерывает. В Windows так же действуют Ctrl+C, Ctrl+Break и закрытие окна консоли.\n")
-        .arg(menuSettingsHelp());
+        .arg(WindowFile::help());
 }
 
 namespace {
