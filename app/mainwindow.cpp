@@ -195,8 +195,7 @@ void MainWindow::loadSettings()
             QStringLiteral("В файле настроек «%1» больше %2 значений; показаны первые %2. Если запятая "
                            "попала внутрь значения, следующие значения сдвинуты: проверьте поля. Кнопка Exit "
                            "запишет %2 значений.")
-                .arg(SettingsFile::displayName())
-                .arg(TrackerSettings::FieldCount);
+                .arg(SettingsFile::displayName(), QString::number(TrackerSettings::FieldCount));
     }
 }
 

@@ -97,10 +97,10 @@ bool loadSettings(const Options &options, TrackerSettings *values, QString *used
     // The window shows what it read before anyone presses Save; here nobody
     // sees the values, so a file cut short is not filled up with defaults.
     if (read.valuesRead < TrackerSettings::FieldCount) {
-        printErr(QStringLiteral("В файле настроек %1 значений %2 из %3; ничего не отправлено")
-                     .arg(path)
-                     .arg(read.valuesRead)
-                     .arg(TrackerSettings::FieldCount));
+        // One arg() for all: a second would take a "%2" in the file's name for its own.
+        printErr(
+            QStringLiteral("В файле настроек %1 значений %2 из %3; ничего не отправлено")
+                .arg(path, QString::number(read.valuesRead), QString::number(TrackerSettings::FieldCount)));
         return false;
     }
     // A value too many is most often a comma typed into a value: every later one has moved.
@@ -108,8 +108,7 @@ bool loadSettings(const Options &options, TrackerSettings *values, QString *used
         printErr(
             QStringLiteral("В файле настроек %1 больше %2 значений: если запятая попала внутрь значения, "
                            "следующие значения сдвинуты; ничего не отправлено")
-                .arg(path)
-                .arg(TrackerSettings::FieldCount));
+                .arg(path, QString::number(TrackerSettings::FieldCount)));
         return false;
     }
     // By the window's rule of what may be sent: a file the window would send
