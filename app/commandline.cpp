@@ -84,6 +84,11 @@ CommandLine CommandLine::parse(const QStringList &arguments, bool velmoraOptions
             line.caFile = arguments.at(++i);
             continue;
         }
+        if (velmoraOptions && arg == QLatin1String("--settings-dir")) {
+            if (!answered)
+                line.action = Action::SettingsDir;
+            continue;
+        }
         if (velmoraOptions && arg == QLatin1String("--startup-failure")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
                 refused = QStringLiteral("--startup-failure: не указана причина");
@@ -147,6 +152,10 @@ QString CommandLine::helpText()
         "  --startup-failure ПРИЧИНА   только показать в окне, почему запуск не удался (так\n"
         "                              пункт меню сообщает о каталоге настроек, который\n"
         "                              не удалось создать), и завершиться с кодом 1.\n"
+        "  --settings-dir              только напечатать каталог, в котором пункт меню\n"
+        "                              запускает программу (в нём её файл Quorvel.ini), и\n"
+        "                              завершиться; код 1, если ни XDG_CONFIG_HOME, ни HOME\n"
+        "                              не задают абсолютный путь.\n"
         "\n"
         "Параметры Qt (-platform ИМЯ, -style ИМЯ, -reverse и другие параметры QApplication)\n"
         "передаются Qt. Любой другой параметр или аргумент — ошибка, что бы ещё ни стояло\n"

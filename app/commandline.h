@@ -12,6 +12,7 @@ struct CommandLine
         Help,         // print helpText()
         Version,      // print the version
         ShowFailure,  // show failure in a message window and end with status 1
+        SettingsDir,  // print the folder the menu starts the window in (WindowFile::folder())
         Refused,      // print error and usage(), end with status 2
     };
     Action action = Action::Window;
@@ -19,8 +20,9 @@ struct CommandLine
     QString error;    // Refused: why, in Russian
     QString caFile;   // --cacert: the certificates rfc2217s:// servers must chain to; empty: the system's
 
-    // velmoraOptions: whether velmora's own options are known, --startup-failure and --cacert
-    // (velmora-demo has no launcher to give the one, and its COM1 needs no certificates).
+    // velmoraOptions: whether velmora's own options are known, --startup-failure, --settings-dir
+    // and --cacert (velmora-demo has no launcher to give the first two, and its COM1 needs no
+    // certificates).
     static CommandLine parse(const QStringList &arguments, bool velmoraOptions = true);
     static QString helpText();
     // The first line of helpText(), printed after a refusal.

@@ -2,12 +2,11 @@
 #include "app/display.h"
 #include "app/mainwindow.h"
 #include "link/networkline.h"
+#include "settings/windowfile.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <thread>
@@ -64,6 +63,21 @@ int main(int argc, char *argv[])
         print(stderr, QStringLiteral("velmora: %1 (--help — справка)\n%2\n")
                           .arg(commandLine.error, CommandLine::usage()));
         return 2;
+    case CommandLine::Action::SettingsDir: {
+        // For the menu's launcher, which makes and enters this folder: the
+        // name as the system has it, byte for byte, on a line of its own.
+        // (Windows' half reads the program's own folder: an application object first.)
+        QCoreApplication core(argc, argv);
+        QString why;
+        const QByteArray folder = WindowFile::folderName(&why);
+        if (folder.isEmpty()) {
+            print(stderr, QStringLiteral("velmora: %1\n").arg(why));
+            return 1;
+        }
+        std::fwrite(folder.constData(), 1, size_t(folder.size()), stdout);
+        std::fputc('\n', stdout);
+        return 0;
+    }
     case CommandLine::Action::ShowFailure:
     case CommandLine::Action::Window:
         break;
@@ -101,13 +115,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     DisplayCheck::passQtMessages();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    // The settings file is Quorvel.ini in the working directory. An installed
-    // copy (in Program Files, which is not the operator's to write) keeps it
-    // in the user's own folder instead, %APPDATA%\Velmora on Windows: its
-    // installer leaves "velmora-installed" beside the program to say so.
-    if (QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-installed"))) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (QDir().mkpath(folder))
+    // The settings file is Quorvel.ini in the working directory. The
+    // installed Windows program (in Program Files, which is not the
+    // operator's to write) keeps it in the user's own folder instead.
+    if (WindowFile::programEnters()) {
+        const QString folder = WindowFile::folder();
+        if (!folder.isEmpty() && QDir().mkpath(folder))
             QDir::setCurrent(folder);
     }
     // Ties the window to its menu entry (and icon) on Wayland docks.

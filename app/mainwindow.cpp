@@ -1,13 +1,14 @@
 #include "app/mainwindow.h"
 
 #include "app/clicklabel.h"
-#include "app/fieldrules.h"
 #include "app/portlist.h"
 #include "components/openwebpage.h"
 #include "link/comname.h"
 #include "link/networkport.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
+#include "settings/fieldrules.h"
+#include "settings/sendrule.h"
 #include "settings/settingsfile.h"
 #include "ui_mainwindow.h"
 
@@ -197,18 +198,18 @@ void MainWindow::loadSettings()
             QStringLiteral("В файле настроек «%1» больше %2 значений; показаны первые %2. Если запятая "
                            "попала внутрь значения, следующие значения сдвинуты: проверьте поля. Кнопка Exit "
                            "запишет %2 значений.")
-                .arg(SettingsFile::displayName())
-                .arg(TrackerSettings::FieldCount);
+                .arg(SettingsFile::displayName(), QString::number(TrackerSettings::FieldCount));
     }
 }
 
 void MainWindow::fillBoxes()
 {
-    // The rules run on the loaded values as on typing, through the one function
-    // velmora-provision judges a settings file by; a box shows its working
-    // value, or the loaded text where its rule leaves the box as typed.
+    // The rules run on the loaded values as on typing, through the one rule of
+    // what may be sent (whatever it would refuse is refused on Save); a box
+    // shows its working value, or the loaded text where its rule leaves the
+    // box as typed.
     const TrackerSettings loaded = values_;
-    values_ = FieldRules::loadedValues(loaded);
+    values_ = SendRule::check(loaded).values;
     for (const BoxRule &b : boxes_) {
         const QSignalBlocker ruleRunAlready(b.box);
         const bool showsLoaded = FieldRules::ruleOf(b.value) == FieldRules::Rule::ValueWithoutLeadingBlanks;
@@ -319,22 +320,10 @@ void MainWindow::tell(const QString &text)
 
 void MainWindow::onSaveClicked()
 {
-    // A value holding a comma or a line break would shift every later value
-    // on the line, and the tracker would still answer; a server port outside
-    // 1 to 65535 is one the tracker cannot use: refuse, send nothing.
-    if (const TrackerLine::Unsendable unsendable = TrackerLine::unsendableValue(values_)) {
-        const BoxRule &b = boxOf(unsendable.value);
-        const QString name = TrackerSettings::labelOf(unsendable.value);
-        tell(
-            unsendable.why == TrackerLine::Unsendable::Why::PortOutOfRange
-                ? QStringLiteral("Поле «%1» должно содержать номер порта сервера от 1 до %2. Исправьте поле; "
-                                 "ничего не отправлено.")
-                      .arg(name)
-                      .arg(TrackerLine::HighestServerPort)
-                : QStringLiteral("Поле «%1» содержит запятую или перевод строки: трекер принял бы следующие "
-                                 "значения не на своих местах. Исправьте поле; ничего не отправлено.")
-                      .arg(name));
-        b.box->setFocus();
+    // Values that may not go are what the operator must fix first, whatever
+    // the selector shows: refused before the port is looked at.
+    if (const SendRule::Refusal refusal = SendRule::check(values_).refusal) {
+        refuse(refusal);
         return;
     }
 
@@ -380,6 +369,12 @@ void MainWindow::onSaveClicked()
     }
     beginSave(comName(port));
     save_.start(ports(), port, values_);
+}
+
+void MainWindow::refuse(const SendRule::Refusal &refusal)
+{
+    tell(SendRule::words(refusal));
+    boxOf(refusal.value).box->setFocus();
 }
 
 void MainWindow::beginSave(const QString &portName)
@@ -450,9 +445,14 @@ void MainWindow::showOutcome(const SaveOutcome &outcome)
         tell(withNotice(ConnectionMessage));
         ui_->imeiBox->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
         break;
+    case SaveOutcome::Kind::Refused:
+        // Nothing was opened or judged; the focus goes to the value refused.
+        saveHadFocus_ = false;
+        refuse(outcome.refusal);
+        break;
     }
     releaseSave(messageShown);
-    if (outcome.kind != SaveOutcome::Kind::PortFailed)
+    if (outcome.kind != SaveOutcome::Kind::PortFailed && outcome.kind != SaveOutcome::Kind::Refused)
         emit replyJudged(outcome.configured());
 }
 

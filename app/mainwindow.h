@@ -4,6 +4,7 @@
 #include "link/portmap.h"
 #include "link/portwatcher.h"
 #include "link/trackersave.h"
+#include "settings/sendrule.h"
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
@@ -96,6 +97,8 @@ private:
     // Save waits (for the answer, or for the ports' probes) / may be pressed again.
     void holdSave();
     void releaseSave(bool messageShown);
+    // Says why the values may not be sent and puts the focus on the value's box.
+    void refuse(const SendRule::Refusal &refusal);
     void onExitClicked();
     void onWebLinkClicked();
     void onPortSelectorEdited();

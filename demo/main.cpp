@@ -40,7 +40,8 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << program << QStringLiteral(": ") << line.error
                             << QStringLiteral(" (--help — справка)\n") << usage << Qt::endl;
         return 2;
-    case CommandLine::Action::ShowFailure:  // not read without the launcher's option
+    case CommandLine::Action::ShowFailure:  // not read without the launcher's options
+    case CommandLine::Action::SettingsDir:
     case CommandLine::Action::Window:
         break;
     }

@@ -68,33 +68,6 @@ QByteArray sentBytes(const TrackerSettings &values, TrackerSettings::Field value
     return {};
 }
 
-bool isServerPort(const QString &text)
-{
-    // At most five digits before the value is read, so that no length of text can overflow it.
-    if (text.isEmpty() || text.size() > 5)
-        return false;
-    int port = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-        port = port * 10 + (c.unicode() - '0');
-    }
-    return port >= 1 && port <= HighestServerPort;
-}
-
-Unsendable unsendableValue(const TrackerSettings &values)
-{
-    for (const TrackerSettings::FieldEntry &f : TrackerSettings::Fields) {
-        const QString &value = values.*f.value;
-        if (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\r'))
-            || value.contains(QLatin1Char('\n')))
-            return {f.value, Unsendable::Why::CommaOrLineBreak};
-        if (f.value == &TrackerSettings::serverPort && !isServerPort(value))
-            return {f.value, Unsendable::Why::PortOutOfRange};
-    }
-    return {};
-}
-
 int portDigit(const QString &selectorText)
 {
     if (selectorText.size() < 4)

@@ -22,23 +22,6 @@ QByteArray line(const TrackerSettings &values);
 // One value as the line carries it (the password, to be kept out of what is shown).
 QByteArray sentBytes(const TrackerSettings &values, TrackerSettings::Field value);
 
-// The first value (in file order) that must not go to the tracker, and why:
-// a comma, CR or LF would move every later value on the line, and a server
-// port that is not a whole number from 1 to 65535 is one no tracker can use.
-struct Unsendable
-{
-    enum class Why { Nothing, CommaOrLineBreak, PortOutOfRange };
-    TrackerSettings::Field value = nullptr;
-    Why why = Why::Nothing;
-    explicit operator bool() const { return value != nullptr; }
-};
-Unsendable unsendableValue(const TrackerSettings &values);
-
-// The highest TCP port; 0 is no port a server listens on.
-inline constexpr int HighestServerPort = 65535;
-// A server port as the line carries it: ASCII digits only, 1 to 65535.
-bool isServerPort(const QString &text);
-
 // The port number in a selector text: the digit after "COM" (fourth
 // character); 0 when there is none. The selector's one digit, not a COM
 // name's number (comNumber() reads those): "COM12" gives 1.

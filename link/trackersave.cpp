@@ -43,6 +43,8 @@ int TrackerSave::writeBoundMs(qint64 bytes)
 
 void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettings &values)
 {
+    if (refused(values))
+        return;
     if (!ports.contains(comNumber)) {
         cancel();
         SaveOutcome missing;
@@ -52,7 +54,20 @@ void TrackerSave::start(const PortMap &ports, int comNumber, const TrackerSettin
         fail(missing);
         return;
     }
-    start(ports.entry(comNumber).device, values);
+    open(ports.entry(comNumber).device, values);
+}
+
+bool TrackerSave::refused(const TrackerSettings &values)
+{
+    const SendRule::Verdict verdict = SendRule::check(values);
+    if (!verdict.refusal)
+        return false;
+    cancel();
+    SaveOutcome outcome;
+    outcome.kind = SaveOutcome::Kind::Refused;
+    outcome.refusal = verdict.refusal;
+    emit finished(outcome);
+    return true;
 }
 
 void TrackerSave::begin(Line *line, bool kept, const TrackerSettings &values)
@@ -69,14 +84,22 @@ void TrackerSave::begin(Line *line, bool kept, const TrackerSettings &values)
     opening_ = true;
 }
 
-void TrackerSave::start(const QString &port, const TrackerSettings &values)
+void TrackerSave::open(const QString &port, const TrackerSettings &values)
 {
     begin(isNetworkPortName(port) ? static_cast<Line *>(&network_) : &serial_, false, values);
     line_->openPort(port, TrackerLineSettings);
 }
 
+void TrackerSave::start(const QString &port, const TrackerSettings &values)
+{
+    if (!refused(values))
+        open(port, values);
+}
+
 void TrackerSave::start(Line *line, const QString &port, const TrackerSettings &values)
 {
+    if (refused(values))
+        return;
     if (line != lent_) {
         if (lent_)
             disconnect(lent_, nullptr, this, nullptr);

@@ -4,6 +4,7 @@
 #include "link/portmap.h"
 #include "link/portstatus.h"
 #include "link/serialline.h"
+#include "settings/sendrule.h"
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
@@ -23,6 +24,7 @@ struct SaveOutcome
         NoAnswer,     // nothing came in the reply window
         WrongLength,  // something came, but not 15 characters
         PortFailed,   // the port could not be opened, or the line not written whole
+        Refused,      // the values may not go to the tracker (refusal): nothing was opened
     };
     Kind kind = Kind::PortFailed;
     QByteArray reply;   // every byte received in the reply window (at most TrackerSave::ReplyCap)
@@ -39,6 +41,8 @@ struct SaveOutcome
     QByteArray lateImei;
     qint64 lateMs = 0;      // when its last byte came, from the end of the writes
     int afterWindowMs = 0;  // how long the port was listened to after the window
+    // Refused: which value may not go, and why.
+    SendRule::Refusal refusal;
 
     bool configured() const { return kind == Kind::Configured; }
 };
@@ -60,12 +64,13 @@ public:
 
     // Starts a Save on a device, on a network port (a name isNetworkPortName()
     // takes), or on COMn of a port map (a number the map does not hold is a
-    // missing port). finished() follows exactly once: at once, before start()
-    // returns, when a local port cannot be opened or the line not written
-    // whole; for a network port, when its open fails; otherwise when the
-    // reply window ends, or the listening after it. Either way the port is
-    // closed before finished() comes. A Save already running is cancelled
-    // first.
+    // missing port). Values that SendRule refuses are refused before any
+    // port is looked at. finished() follows exactly once: at once, before
+    // start() returns, when the values are refused, a local port cannot be
+    // opened or the line not written whole; for a network port, when its open
+    // fails; otherwise when the reply window ends, or the listening after it.
+    // Either way the port is closed before finished() comes. A Save already
+    // running is cancelled first.
     void start(const QString &port, const TrackerSettings &values);
     void start(const PortMap &ports, int comNumber, const TrackerSettings &values);
     // Starts a Save on a line that stays the caller's from one Save to the
@@ -73,7 +78,8 @@ public:
     // (what came on it before is no answer), and at the end left open, unless
     // it failed or a reply window that brought nothing closed it
     // (Line::closesOnSilence). A watched network port keeps so the session
-    // that found its tracker, and holds it until the server ends it.
+    // that found its tracker, and holds it until the server ends it. Values
+    // are refused as above, with the line left as it was.
     void start(Line *line, const QString &port, const TrackerSettings &values);
 
     // The reply window for a Save from now on: the window's own by default
@@ -122,6 +128,9 @@ private:
     void follow(Line *line);
     // A Save begins on line: the one before ends, without a judgement.
     void begin(Line *line, bool kept, const TrackerSettings &values);
+    // Ends the Save with the refusal when the values may not be sent.
+    bool refused(const TrackerSettings &values);
+    void open(const QString &port, const TrackerSettings &values);
     void onOpened(const PortStatus &status);
     void onReceived(Line *line);
     void judge();

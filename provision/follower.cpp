@@ -267,7 +267,7 @@ void PortFollower::onSaved(const SaveOutcome &save)
             return;
         }
     }
-    if (save.kind != SaveOutcome::Kind::PortFailed) {
+    if (save.kind != SaveOutcome::Kind::PortFailed && save.kind != SaveOutcome::Kind::Refused) {
         ++sent_;
         batch_->countSave();
     }

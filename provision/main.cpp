@@ -7,36 +7,24 @@
 #include "report.h"
 #include "stopsignals.h"
 
-#include "app/fieldrules.h"
 #include "link/networkline.h"
 #include "link/networkport.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
 #include "settings/regularfile.h"
+#include "settings/sendrule.h"
 #include "settings/settingsfile.h"
 #include "settings/systemerror.h"
+#include "settings/windowfile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <optional>
 
 using namespace Provision;
 
 namespace {
-
-// How the messages name a value: by its label in the window, with its plain
-// name when the label alone says little ("#1", "port").
-QString fieldName(TrackerSettings::Field value)
-{
-    const QString label = TrackerSettings::labelOf(value);
-    QString plain = TrackerSettings::columnOf(value);
-    if (plain == label)
-        return QStringLiteral("«%1»").arg(label);
-    plain[0] = plain.at(0).toLower();
-    return QStringLiteral("«%1» (%2)").arg(label, plain);
-}
 
 // A link that leads nowhere (a share not mounted, a loop) is a file set up
 // and not reached, not a missing one: a batch gets nothing sent.
@@ -63,7 +51,7 @@ QString settingsFile(const Options &options)
         return {};
     }
     const QString here = QString::fromLatin1(SettingsFile::FileName);
-    const QString menu = menuSettingsPath();
+    const QString menu = WindowFile::path();
     QStringList looked;
     for (const QString &file : {here, menu}) {
         if (file.isEmpty())
@@ -80,34 +68,6 @@ QString settingsFile(const Options &options)
                             "по явной просьбе: --defaults")
                  .arg(looked.join(QStringLiteral(", ")), QLatin1String(SettingsFile::FileName)));
     return {};
-}
-
-// Why a value of the file cannot go to the tracker.
-QString unsendableMessage(const TrackerLine::Unsendable &unsendable, const QString &path)
-{
-    const QString name = fieldName(unsendable.value);
-    return unsendable.why == TrackerLine::Unsendable::Why::PortOutOfRange
-               ? QStringLiteral("Поле %1 в %2 — не номер порта сервера от 1 до %3; ничего не отправлено")
-                     .arg(name, path)
-                     .arg(TrackerLine::HighestServerPort)
-               : QStringLiteral("Поле %1 в %2 содержит запятую или перевод строки: трекер принял бы "
-                                "следующие значения не на своих местах; ничего не отправлено")
-                     .arg(name, path);
-}
-
-// A value the window would send otherwise than the file holds it. The
-// password is never shown: only that blanks stand before it, the one thing
-// the window's rule for it takes away.
-QString windowWouldSendMessage(TrackerSettings::Field value, const QString &stored, const QString &sent,
-                               const QString &path)
-{
-    const bool secret = value == &TrackerSettings::password;
-    const QString shownStored =
-        secret ? QStringLiteral("«***» (начинается с пробелов)") : QStringLiteral("«%1»").arg(stored);
-    const QString shownSent = secret ? QStringLiteral("«***» (без них)") : QStringLiteral("«%1»").arg(sent);
-    return QStringLiteral("Поле %1 в %2: %3 — окно Velmora отправило бы %4; исправьте значение в файле "
-                          "(или сохраните настройки в окне); ничего не отправлено")
-        .arg(fieldName(value), path, shownStored, shownSent);
 }
 
 // The settings to send, or the reason they cannot be used; used names the
@@ -137,10 +97,10 @@ bool loadSettings(const Options &options, TrackerSettings *values, QString *used
     // The window shows what it read before anyone presses Save; here nobody
     // sees the values, so a file cut short is not filled up with defaults.
     if (read.valuesRead < TrackerSettings::FieldCount) {
-        printErr(QStringLiteral("В файле настроек %1 значений %2 из %3; ничего не отправлено")
-                     .arg(path)
-                     .arg(read.valuesRead)
-                     .arg(TrackerSettings::FieldCount));
+        // One arg() for all: a second would take a "%2" in the file's name for its own.
+        printErr(
+            QStringLiteral("В файле настроек %1 значений %2 из %3; ничего не отправлено")
+                .arg(path, QString::number(read.valuesRead), QString::number(TrackerSettings::FieldCount)));
         return false;
     }
     // A value too many is most often a comma typed into a value: every later one has moved.
@@ -148,33 +108,14 @@ bool loadSettings(const Options &options, TrackerSettings *values, QString *used
         printErr(
             QStringLiteral("В файле настроек %1 больше %2 значений: если запятая попала внутрь значения, "
                            "следующие значения сдвинуты; ничего не отправлено")
-                .arg(path)
-                .arg(TrackerSettings::FieldCount));
+                .arg(path, QString::number(TrackerSettings::FieldCount)));
         return false;
     }
-    const TrackerLine::Unsendable unsendable = TrackerLine::unsendableValue(read.settings);
-    // A port that is a number, just none from 1 to 65535 (99999, 0), is told
-    // as such, not by what the window would cut it to.
-    const QString &port = read.settings.serverPort;
-    const bool portIsNumber = !port.isEmpty() && std::all_of(port.cbegin(), port.cend(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    if (unsendable && (unsendable.why == TrackerLine::Unsendable::Why::CommaOrLineBreak || portIsNumber)) {
-        printErr(unsendableMessage(unsendable, path));
-        return false;
-    }
-    // The window runs its boxes' rules on what it loads, and its Save sends
-    // the result: a file the window would send otherwise (a port of 07777,
-    // blanks before a number) is refused, so that one file never gives two lines.
-    const TrackerSettings windowValues = FieldRules::loadedValues(read.settings);
-    for (const TrackerSettings::FieldEntry &f : TrackerSettings::Fields) {
-        if (read.settings.*f.value != windowValues.*f.value) {
-            printErr(windowWouldSendMessage(f.value, read.settings.*f.value, windowValues.*f.value, path));
-            return false;
-        }
-    }
-    if (unsendable) {
-        printErr(unsendableMessage(unsendable, path));
+    // By the window's rule of what may be sent: a file the window would send
+    // otherwise (a port of 07777, blanks before a number) is refused too, so
+    // that one file never gives two lines.
+    if (const SendRule::Refusal refusal = SendRule::check(read.settings).refusal) {
+        printErr(SendRule::words(refusal, path));
         return false;
     }
     // Which file went out, whole: with no name given, it may be the menu's.

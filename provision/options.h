@@ -1,7 +1,5 @@
 #pragma once
 
-#include "link/portmap.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -41,30 +39,5 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 
 // What --help prints.
 QString helpText();
-
-// The settings file of the window as the user starts it, when there is none
-// in the working directory (windowfile_<platform>.cpp). On Linux, the window
-// started from the desktop menu: its launcher starts it in
-// $XDG_CONFIG_HOME/velmora (an absolute XDG_CONFIG_HOME only), else
-// ~/.config/velmora. On Windows, the installed window's %APPDATA%\Velmora,
-// else the one beside the program (the portable folder). Empty when there is none to name.
-QString menuSettingsPath();
-// Where that is, as --help says it.
-QString menuSettingsHelp();
-
-// The serial ports the system reports, one line each: COM number, device,
-// description, USB vendor:product, serial number, whether it can be opened now.
-QStringList portListing();
-QStringList portListing(const PortMap &map);
-
-// What --list prints and its status: a header and the listing on stdout, or, with no port
-// at all, the window's words for that on stderr and status 2.
-struct ListAnswer
-{
-    QStringList out;
-    QString err;
-    int status = 0;
-};
-ListAnswer listAnswer(const QStringList &listing);
 
 }  // namespace Provision

@@ -1,6 +1,9 @@
 #include "ports.h"
 
+#include "report.h"
+
 #include "link/comname.h"
+#include "link/discovery.h"
 #include "link/networkport.h"
 #include "link/portsource.h"
 
@@ -141,5 +144,53 @@ QString duplicatePorts(const QStringList &arguments, const PortMap &map)
     }
     return {};
 }
+
+namespace {
+// The listing of map, with the USB details of the system's ports.
+QStringList listing(const PortMap &map, const QList<PortMap::SystemPort> &system)
+{
+    QStringList lines;
+    // COM numbers as the window gives them; on Windows they may have gaps.
+    for (const int n : map.numbers()) {
+        const PortMap::Entry entry = map.entry(n);
+        QString usb = QStringLiteral("-"),
+                serial = entry.serial.isEmpty() ? QStringLiteral("-") : entry.serial;
+        for (const PortMap::SystemPort &port : system) {
+            if (port.entry.device != entry.device)
+                continue;
+            if (!port.usb.isEmpty())
+                usb = port.usb;
+            if (!port.entry.serial.isEmpty())
+                serial = port.entry.serial;
+        }
+        const PortStatus status = probeDevice(entry.device);
+        lines.append(QStringList{comName(n), entry.device,
+                                 entry.description.isEmpty() ? QStringLiteral("-") : entry.description, usb,
+                                 serial, status.describe()}
+                         .join(QLatin1Char('\t')));
+    }
+    return lines;
+}
+}  // namespace
+
+// The system's ports listed once, for the map and for their details.
+QStringList portListing()
+{
+    const QList<PortMap::SystemPort> system = PortMap::systemPorts();
+    return listing(PortMap::fromPorts(system), system);
+}
+
+ListAnswer listAnswer(const QStringList &listing)
+{
+    if (listing.isEmpty())
+        return {{}, QStringLiteral("velmora-provision: ") + noDeviceText(), Failure};
+    // The columns named for whoever reads the listing; a script skips one line.
+    return {QStringList{QStringLiteral("COM\tУстройство\tОписание\tUSB\tСерийный номер\tСостояние")}
+                + listing,
+            {},
+            0};
+}
+
+QStringList portListing(const PortMap &map) { return listing(map, PortMap::systemPorts()); }
 
 }  // namespace Provision

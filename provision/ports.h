@@ -39,4 +39,19 @@ PathCheck checkNewDevicesFolder(const QString &folder);
 // for one device); empty when they can.
 QString duplicatePorts(const QStringList &arguments, const PortMap &map);
 
+// The serial ports the system reports, one line each: COM number, device,
+// description, USB vendor:product, serial number, whether it can be opened now.
+QStringList portListing();
+QStringList portListing(const PortMap &map);
+
+// What --list prints and its status: a header and the listing on stdout, or, with no port
+// at all, the window's words for that on stderr and status 2.
+struct ListAnswer
+{
+    QStringList out;
+    QString err;
+    int status = 0;
+};
+ListAnswer listAnswer(const QStringList &listing);
+
 }  // namespace Provision

@@ -4,6 +4,7 @@
 
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
+#include "settings/sendrule.h"
 
 #include <QList>
 
@@ -20,6 +21,7 @@ int statusOf(const SaveOutcome &outcome)
     case SaveOutcome::Kind::WrongLength:
         return NotConfigured;
     case SaveOutcome::Kind::PortFailed:
+    case SaveOutcome::Kind::Refused:
         break;
     }
     return Failure;
@@ -109,6 +111,8 @@ QString logResult(const Attempt &attempt, const QByteArray &secret)
         // What came, so that a faulty unit can be told apart afterwards.
         return QStringLiteral("wrong-length:%1 %2").arg(save.reply.size()).arg(escaped(save.reply, secret))
                + lateLogNote(save);
+    case SaveOutcome::Kind::Refused:
+        return QStringLiteral("refused");
     case SaveOutcome::Kind::PortFailed:
         break;
     }
@@ -140,6 +144,8 @@ QString reason(const Attempt &attempt, const QByteArray &secret)
                    .arg(TrackerLine::ImeiLength)
                    .arg(escaped(save.reply, secret))
                + lateReason(save);
+    case SaveOutcome::Kind::Refused:
+        return QStringLiteral("%1: %2").arg(attempt.port, SendRule::words(save.refusal));
     case SaveOutcome::Kind::PortFailed:
         break;
     }

@@ -33,7 +33,7 @@ struct Attempt
 // "***": a device that echoes the line must not put the password on screen.
 QString escaped(const QByteArray &bytes, const QByteArray &secret = {}, int cap = 64);
 
-// The log's result column: ok, no-answer, wrong-length:N <bytes escaped>, port-error: ...
+// The log's result column: ok, no-answer, wrong-length:N <bytes escaped>, port-error: ..., refused
 QString logResult(const Attempt &attempt, const QByteArray &secret);
 // One line for the technician on what went wrong, or the IMEI.
 QString reason(const Attempt &attempt, const QByteArray &secret);

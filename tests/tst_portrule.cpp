@@ -1,5 +1,5 @@
-#include "app/fieldrules.h"
-#include "app/portrule.h"
+#include "settings/fieldrules.h"
+#include "settings/serverportrule.h"
 #include "link/trackerline.h"
 
 #include <QtTest>
@@ -71,7 +71,7 @@ void TestPortRule::readNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    const double read = PortRule::readNumber(text);
+    const double read = ServerPortRule::readNumber(text);
     QCOMPARE(read, value);
     QVERIFY(!std::signbit(read) || read < 0);
 }
@@ -106,7 +106,7 @@ void TestPortRule::apply()
     QFETCH(QString, locale);
     QFETCH(QString, text);
     QFETCH(QString, port);
-    QCOMPARE(PortRule::apply(text, QLocale(locale)), port);
+    QCOMPARE(ServerPortRule::apply(text, QLocale(locale)), port);
 }
 
 // The box runs the rule again on what the rule wrote; it must come to rest
@@ -129,13 +129,13 @@ void TestPortRule::ruleSettles()
     QFETCH(QString, settled);
     QString box = text;
     for (int pass = 0; pass < 5; ++pass) {
-        const QString next = PortRule::apply(box, QLocale(locale));
+        const QString next = ServerPortRule::apply(box, QLocale(locale));
         if (next == box)
             break;
         box = next;
     }
     QCOMPARE(box, settled);
-    QCOMPARE(PortRule::apply(box, QLocale(locale)), box);
+    QCOMPARE(ServerPortRule::apply(box, QLocale(locale)), box);
 }
 
 // Whatever the user's locale writes digits and minus with, the box must come
@@ -167,15 +167,15 @@ void TestPortRule::ruleSettlesInEveryLocale()
     for (const QLocale &locale : locales) {
         const QString point = locale.decimalPoint();
         const QString where = locale.name() + QStringLiteral(" (") + locale.bcp47Name() + QLatin1Char(')');
-        const QString first = PortRule::apply(text, locale);
+        const QString first = ServerPortRule::apply(text, locale);
         QVERIFY2(first == QString(firstPass).replace(QStringLiteral("<sep>"), point),
                  qPrintable(where + QStringLiteral(": ") + text + QStringLiteral(" -> ") + first));
         QString box = first;
         for (int pass = 0; pass < 3; ++pass)
-            box = PortRule::apply(box, locale);
+            box = ServerPortRule::apply(box, locale);
         const QString settled = point == QLatin1String(".") ? settledAtPoint : settledElsewhere;
         QVERIFY2(box == settled, qPrintable(where + QStringLiteral(": settled on ") + box));
-        QVERIFY2(PortRule::apply(box, locale) == box, qPrintable(where + QStringLiteral(": moves on from ") + box));
+        QVERIFY2(ServerPortRule::apply(box, locale) == box, qPrintable(where + QStringLiteral(": moves on from ") + box));
     }
 }
 

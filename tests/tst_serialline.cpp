@@ -42,6 +42,8 @@ private slots:
     void saveOnPortThatFails_data();
     void saveOnPortThatFails();
     void saveStartedFromItsOutcome();
+    void saveRefusesWhatCannotBeSent_data();
+    void saveRefusesWhatCannotBeSent();
     void openPortIsLockedAgainstOthers();
     void lockFiles_data();
     void lockFiles();
@@ -360,6 +362,57 @@ void TestSerialLine::saveStartedFromItsOutcome()
     QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 10000);
     QCOMPARE(outcomes.at(1).kind, SaveOutcome::Kind::Configured);
     QCOMPARE(tracker->lines().size(), 2);
+}
+
+void TestSerialLine::saveRefusesWhatCannotBeSent_data()
+{
+    QTest::addColumn<int>("field");  // in TrackerSettings::Fields
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("comNumber");
+    const int phone2 = 1, apn = 3, port = 5, password = 7;
+    // clang-format off
+    QTest::newRow("comma in the APN") << apn << "inter,net" << 1;
+    QTest::newRow("line feed in the password") << password << "p\nw" << 1;
+    QTest::newRow("server port 0") << port << "0" << 1;
+    QTest::newRow("server port 99999") << port << "99999" << 1;
+    QTest::newRow("server port the window would send as 7777") << port << "07777" << 1;
+    QTest::newRow("number the window would send without its blanks") << phone2 << "  222" << 1;
+    // Refused before the port is looked up: no word of a missing port.
+    QTest::newRow("COM number without a device") << apn << "inter,net" << 4;
+    // clang-format on
+}
+
+// Values that cannot go to the tracker as they are never reach the line,
+// whichever front end (or none) has let them through: nothing is opened.
+void TestSerialLine::saveRefusesWhatCannotBeSent()
+{
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(int, comNumber);
+    Bench bench;
+    SimTracker *tracker = bench.add(1);
+    QVERIFY(tracker);
+    TrackerSettings values = TrackerSettings::defaults();
+    values.*TrackerSettings::Fields.at(size_t(field)).value = value;
+    for (const QString &port : {QString(), tracker->ptyPath()}) {
+        TrackerSave save;
+        QSignalSpy sent(&save, &TrackerSave::lineSent);
+        QSignalSpy finished(&save, &TrackerSave::finished);
+        if (port.isEmpty())
+            save.start(bench.ports, comNumber, values);
+        else
+            save.start(port, values);
+        QCOMPARE(finished.size(), 1);
+        const SaveOutcome outcome = finished.at(0).at(0).value<SaveOutcome>();
+        QCOMPARE(outcome.kind, SaveOutcome::Kind::Refused);
+        QVERIFY(outcome.refusal.value == TrackerSettings::Fields.at(size_t(field)).value);
+        QCOMPARE(outcome.refusal.stored, value);
+        QCOMPARE(outcome.bytesSent, 0);
+        QCOMPARE(sent.size(), 0);
+        QVERIFY(!save.isRunning());
+        QVERIFY(!save.isPortOpen());
+    }
+    QVERIFY(tracker->lines().isEmpty());
 }
 
 // Programs that lock the device (picocom) must see that we have it open.

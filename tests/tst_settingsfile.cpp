@@ -3,6 +3,7 @@
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
 #include "settings/settingsfile.h"
+#include "settings/windowfile.h"
 
 #include <atomic>
 #include <functional>
@@ -59,6 +60,8 @@ private slots:
     void onlyOurLeftoverIsRemoved_data();
     void onlyOurLeftoverIsRemoved();
     void liveTemporaryOfAnotherCopyKept();
+    void windowFolder_data();
+    void windowFolder();
 };
 
 static const QByteArray DefaultLine =
@@ -893,6 +896,64 @@ void TestSettingsFile::liveTemporaryOfAnotherCopyKept()
     QVERIFY(waited);
     QCOMPARE(readFile(dir.file("Quorvel.ini")), SettingsFile::format(values));
     QCOMPARE(entriesOf(dir.path()), QStringList{"Quorvel.ini"});
+}
+
+// Where the window started from the menu keeps its file, as its launcher and
+// velmora-provision find it: the XDG base directory rule, by the bytes of the
+// environment. Nothing is looked at on disk.
+void TestSettingsFile::windowFolder_data()
+{
+    QTest::addColumn<QByteArray>("xdg");   // XDG_CONFIG_HOME; "-": not set
+    QTest::addColumn<QByteArray>("home");  // HOME; "-": not set
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QString>("path");  // empty when there is no folder
+    // clang-format off
+    QTest::newRow("absolute XDG_CONFIG_HOME") << QByteArray("/cfg") << QByteArray("/home/op")
+        << QByteArray("/cfg/velmora") << "/cfg/velmora/Quorvel.ini";
+    QTest::newRow("XDG_CONFIG_HOME not set") << QByteArray("-") << QByteArray("/home/op")
+        << QByteArray("/home/op/.config/velmora") << "/home/op/.config/velmora/Quorvel.ini";
+    QTest::newRow("empty XDG_CONFIG_HOME is ignored") << QByteArray("") << QByteArray("/home/op")
+        << QByteArray("/home/op/.config/velmora") << "/home/op/.config/velmora/Quorvel.ini";
+    QTest::newRow("relative XDG_CONFIG_HOME is ignored") << QByteArray("cfg") << QByteArray("/home/op")
+        << QByteArray("/home/op/.config/velmora") << "/home/op/.config/velmora/Quorvel.ini";
+    QTest::newRow("absolute XDG_CONFIG_HOME without HOME") << QByteArray("/cfg/") << QByteArray("-")
+        << QByteArray("/cfg//velmora") << "/cfg/velmora/Quorvel.ini";
+    QTest::newRow("HOME that is no UTF-8, kept byte for byte") << QByteArray("-") << QByteArray("/home/jos\xe9")
+        << QByteArray("/home/jos\xe9/.config/velmora") << QString("/home/jos\uFFFD/.config/velmora/Quorvel.ini");
+    QTest::newRow("relative HOME") << QByteArray("-") << QByteArray("op") << QByteArray() << QString();
+    QTest::newRow("neither") << QByteArray("-") << QByteArray("-") << QByteArray() << QString();
+    QTest::newRow("both relative") << QByteArray("cfg") << QByteArray("op") << QByteArray() << QString();
+    // clang-format on
+}
+
+void TestSettingsFile::windowFolder()
+{
+    QFETCH(QByteArray, xdg);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, folder);
+    QFETCH(QString, path);
+    // The process's own variables, put back whatever the outcome.
+    struct Variable
+    {
+        const char *name;
+        bool set = qEnvironmentVariableIsSet(name);
+        QByteArray value = qgetenv(name);
+        void put(const QByteArray &v) const { v == "-" ? qunsetenv(name) : qputenv(name, v); }
+        ~Variable() { put(set ? value : QByteArray("-")); }
+    };
+    const Variable xdgVariable{"XDG_CONFIG_HOME"}, homeVariable{"HOME"};
+    xdgVariable.put(xdg);
+    homeVariable.put(home);
+
+    QString why;
+    QCOMPARE(WindowFile::folderName(&why), folder);
+    QCOMPARE(WindowFile::path(), path);
+    QVERIFY(!WindowFile::programEnters());
+    if (folder.isEmpty())
+        QCOMPARE(why, QStringLiteral("ни XDG_CONFIG_HOME, ни HOME не задают абсолютный путь к каталогу, и неясно, "
+                                     "где хранить Quorvel.ini."));
+    else
+        QCOMPARE(why, QString());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

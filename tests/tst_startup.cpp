@@ -108,12 +108,17 @@ void TestStartup::fileToldAboutAtStart_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("folder");  // the working directory, under the test's own; empty: that one
     QTest::newRow("nine values") << QByteArray("1,2,3,a,b,10.0.0.1,80,log,pw\r\n")
-                                 << QStringLiteral("больше 8 значений");
+                                 << QStringLiteral("больше 8 значений") << QString();
     QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
                                           "1\0,\0"
                                           "2\0")
-                            << QStringLiteral("UTF-16");
+                            << QStringLiteral("UTF-16") << QString();
+    // The file is named as it is, whatever its folder's name holds, and the message keeps its own numbers.
+    QTest::newRow("nine values, in a folder named with %2") << QByteArray("1,2,3,a,b,10.0.0.1,80,log,pw\r\n")
+                                                            << QStringLiteral("больше 8 значений; показаны первые 8")
+                                                            << QStringLiteral("at 100%2%1");
 }
 
 // A file the window reads otherwise than it stands is told once the window is there.
@@ -121,14 +126,21 @@ void TestStartup::fileToldAboutAtStart()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, told);
+    QFETCH(QString, folder);
     WorkDir dir;
-    writeFile(dir.file("Quorvel.ini"), content);
+    if (!folder.isEmpty()) {
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+        QVERIFY(QDir::setCurrent(dir.file(folder)));
+    }
+    writeFile(QStringLiteral("Quorvel.ini"), content);
     MessageCatcher catcher;
     MainWindow form{PortMap()};
     form.show();
     QTRY_COMPARE(catcher.seen.size(), 1);
     QVERIFY2(catcher.seen.at(0).text.contains(told), qPrintable(catcher.seen.at(0).text));
-    QVERIFY(catcher.seen.at(0).text.contains(QStringLiteral("Quorvel.ini")));
+    QVERIFY2(catcher.seen.at(0).text.contains(QStringLiteral("«") + QDir::current().absoluteFilePath("Quorvel.ini")
+                                              + QStringLiteral("»")),
+             qPrintable(catcher.seen.at(0).text));
 }
 
 void TestStartup::discovery_data()

@@ -2,10 +2,14 @@
 # The menu launcher: given a fake HOME and XDG_CONFIG_HOME, it makes the settings
 # directory and starts the program there, or fails with a message and starts
 # nothing. The launcher is taken from its template with a stub in place of
-# velmora; every case runs under each POSIX shell found here.
-#   sh test-launch.sh path/to/velmora-launch.in
+# velmora, which leaves naming the directory (--settings-dir) to the real
+# program; every case runs under each POSIX shell found here.
+#   sh test-launch.sh path/to/velmora-launch.in path/to/velmora
 set -u
-template=${1:?usage: test-launch.sh velmora-launch.in}
+template=${1:?usage: test-launch.sh velmora-launch.in velmora}
+velmora=${2:?usage: test-launch.sh velmora-launch.in velmora}
+# The cases run from a directory of their own.
+case $velmora in /*) ;; *) velmora=$PWD/$velmora ;; esac
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/velmora-launch-test.XXXXXX") || exit 1
 trap 'chmod -R u+rwx "$T" 2>/dev/null; rm -rf "$T"' EXIT
@@ -13,6 +17,7 @@ trap 'chmod -R u+rwx "$T" 2>/dev/null; rm -rf "$T"' EXIT
 # The stub notes where it ran, with which umask and which arguments.
 cat >"$T/stub" <<STUB
 #!/bin/sh
+[ "\${1-}" = --settings-dir ] && exec "$velmora" "\$@"
 { pwd; umask; echo "\$#"; for a in "\$@"; do echo "[\$a]"; done; } >"$T/ran"
 STUB
 chmod +x "$T/stub"
@@ -77,6 +82,21 @@ run_cases() {
     launch HOME="$T/home" XDG_CONFIG_HOME="$xdg"
     expect_started "$xdg/velmora"
     [ "$(mode "$xdg/velmora")" = 700 ] || fail "mode $(mode "$xdg/velmora")"
+
+    # The directory is named by its bytes, not as text: a name that is no
+    # UTF-8, or one that ends in a line end, is made and entered as it is.
+    name="HOME that is no UTF-8"
+    home=$(printf '%s/h\351me' "$T")
+    rm -rf "$home" && mkdir -p "$home"
+    launch HOME="$home"
+    expect_started "$home/.config/velmora"
+
+    name="XDG_CONFIG_HOME ending in a line end"
+    xdg="$T/nl
+"
+    rm -rf "$xdg"
+    launch HOME="$T/home" XDG_CONFIG_HOME="$xdg"
+    expect_started "$xdg/velmora"
 
     name="empty XDG_CONFIG_HOME is ignored"
     rm -rf "$T/home" && mkdir -p "$T/home"

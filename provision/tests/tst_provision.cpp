@@ -46,6 +46,8 @@ private slots:
     void lineAt115200_8N1();
     void refusedSettings_data();
     void refusedSettings();
+    void refusalNamesTheFileAsItIs_data();
+    void refusalNamesTheFileAsItIs();
     void failingFileOrPort_data();
     void failingFileOrPort();
     void portHeldByAnotherProgram();
@@ -432,6 +434,32 @@ void TestProvision::refusedSettings()
     QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("fleet.ini")));
     QCOMPARE(linesSent(tracker), QList<QByteArray>{});
     QVERIFY(!QFile::exists(path(QStringLiteral("fleet.csv"))));
+}
+
+// A file's name may hold what looks like a place in a message ("%2"): it is
+// named as it is, and the message keeps its own numbers.
+void TestProvision::refusalNamesTheFileAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("cut short") << QByteArray("1,2,3\r\n") << QStringLiteral("значений 3 из 8");
+    QTest::newRow("nine values") << QByteArray("1,2,3,inter,net,10.0.0.9,9000,l,p\r\n")
+                                 << QStringLiteral("больше 8 значений");
+    QTest::newRow("server port 99999") << QByteArray("1,2,3,apn,10.0.0.9,99999,l,p\r\n")
+                                       << QStringLiteral("от 1 до 65535");
+}
+
+void TestProvision::refusalNamesTheFileAsItIs()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, says);
+    const QString file = QStringLiteral("batch%2%1.ini");
+    writeFile(file, content);
+    const Run r = run({QStringLiteral("--dry-run"), QStringLiteral("--settings"), file, link()});
+    QCOMPARE(r.status, 2);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.contains(QStringLiteral(" ") + path(file) + QStringLiteral(" ")), r.err.constData());
+    QVERIFY2(err.contains(says), r.err.constData());
 }
 
 void TestProvision::failingFileOrPort_data()

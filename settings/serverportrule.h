@@ -4,14 +4,19 @@
 #include <QString>
 #include <QStringView>
 
-// The rule of the server-port box: the box always holds a number, and never
-// one above the highest TCP port.
-namespace PortRule {
+// The rule of the box for the tracking server's TCP port (not a serial
+// port): the box always holds a number, and never one above the highest TCP
+// port; and what a server port on the configuration line may be.
+namespace ServerPortRule {
 
-inline constexpr double HighestPort = 65535;
+inline constexpr int HighestPort = 65535;
 
-// Reads the number at the start of a text the way the box has always read
-// it: blanks, tabs and line feeds anywhere are ignored; an optional sign,
+// A server port as the line may carry it: ASCII digits only, 1 to
+// HighestPort (0 is no port a server listens on).
+bool isSendable(QStringView text);
+
+// Reads the number at the start of a text as the box reads what is typed
+// into it: blanks, tabs and line feeds anywhere are ignored; an optional sign,
 // digits, a decimal point and an exponent (E or D) are taken; &H and &O
 // introduce a hexadecimal or an octal number; reading stops at the first
 // character that cannot continue the number; no number gives 0. Numbers
@@ -28,4 +33,4 @@ double readFormatted(QStringView text, const QLocale &locale, bool *ok = nullptr
 // The text the box and the working value become for a given box text.
 QString apply(QStringView boxText, const QLocale &locale = QLocale());
 
-}  // namespace PortRule
+}  // namespace ServerPortRule

@@ -1,9 +1,9 @@
-#include "app/portrule.h"
+#include "settings/serverportrule.h"
 
 #include <cfloat>
 #include <cmath>
 
-namespace PortRule {
+namespace ServerPortRule {
 
 namespace {
 
@@ -25,6 +25,20 @@ int digitValue(QChar c, int base)
 }
 
 }  // namespace
+
+bool isSendable(QStringView text)
+{
+    // At most five digits before the value is read, so that no length of text can overflow it.
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    int port = 0;
+    for (const QChar c : text) {
+        if (!isDigit(c))
+            return false;
+        port = port * 10 + (c.unicode() - '0');
+    }
+    return port >= 1 && port <= HighestPort;
+}
 
 double readNumber(QStringView text)
 {
@@ -127,4 +141,4 @@ QString apply(QStringView boxText, const QLocale &locale)
     return port;
 }
 
-}  // namespace PortRule
+}  // namespace ServerPortRule

@@ -1,6 +1,6 @@
-#include "app/fieldrules.h"
+#include "settings/fieldrules.h"
 
-#include "app/portrule.h"
+#include "settings/serverportrule.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace FieldRules {
 Rule ruleOf(TrackerSettings::Field value)
 {
     if (value == &TrackerSettings::serverPort)
-        return Rule::Port;
+        return Rule::ServerPort;
     // The GPRS values are shown as typed; only what goes out loses the blanks.
     if (value == &TrackerSettings::apn || value == &TrackerSettings::login
         || value == &TrackerSettings::password)
@@ -19,7 +19,8 @@ Rule ruleOf(TrackerSettings::Field value)
 
 QString apply(Rule rule, QStringView text, const QLocale &locale)
 {
-    return rule == Rule::Port ? PortRule::apply(text, locale) : withoutLeadingBlanks(text.toString());
+    return rule == Rule::ServerPort ? ServerPortRule::apply(text, locale)
+                                    : withoutLeadingBlanks(text.toString());
 }
 
 TrackerSettings loadedValues(const TrackerSettings &loaded, const QLocale &locale)

@@ -7,14 +7,14 @@
 #include <QStringView>
 
 // The editing rules of the window's boxes: what each makes of a text typed,
-// pasted or loaded into it. Plain logic, so that velmora-provision can judge
-// a settings file by what the window would send for it.
+// pasted or loaded into it. Plain logic without a window: the rule of what
+// may be sent (SendRule) runs them on loaded values for every front end.
 namespace FieldRules {
 
 enum class Rule {
     WithoutLeadingBlanks,       // value and box lose leading blanks
     ValueWithoutLeadingBlanks,  // the value loses them, the box keeps showing them
-    Port,                       // the port rule (PortRule::apply), written back into the box
+    ServerPort,                 // the server port's rule (ServerPortRule::apply), written back into the box
 };
 
 // The rule of the box that edits a value.
