@@ -43,6 +43,35 @@ void startFontconfig()
 
 void print(std::FILE *to, const QString &text) { std::fputs(text.toLocal8Bit().constData(), to); }
 
+// For the menu's launcher, which makes and enters this folder: the name as
+// the system has it, byte for byte, on a line of its own. (Windows' half
+// reads the program's own folder: an application object first.)
+int printSettingsFolder(int &argc, char **argv)
+{
+    QCoreApplication core(argc, argv);
+    QString why;
+    const QByteArray folder = WindowFile::folderName(&why);
+    if (folder.isEmpty()) {
+        print(stderr, QStringLiteral("velmora: %1\n").arg(why));
+        return 1;
+    }
+    std::fwrite(folder.constData(), 1, size_t(folder.size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+// The menu's launcher could not start the program: its reason, where the operator looks.
+int showLauncherFailure(int &argc, char **argv, const QString &program, const QStringList &arguments,
+                        const QString &failure)
+{
+    DisplayCheck::holdQtMessages(program, arguments);
+    QApplication app(argc, argv);
+    DisplayCheck::passQtMessages();
+    QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
+                          QStringLiteral("Velmora не запущена: %1").arg(failure));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -63,21 +92,8 @@ int main(int argc, char *argv[])
         print(stderr, QStringLiteral("velmora: %1 (--help — справка)\n%2\n")
                           .arg(commandLine.error, CommandLine::usage()));
         return 2;
-    case CommandLine::Action::SettingsDir: {
-        // For the menu's launcher, which makes and enters this folder: the
-        // name as the system has it, byte for byte, on a line of its own.
-        // (Windows' half reads the program's own folder: an application object first.)
-        QCoreApplication core(argc, argv);
-        QString why;
-        const QByteArray folder = WindowFile::folderName(&why);
-        if (folder.isEmpty()) {
-            print(stderr, QStringLiteral("velmora: %1\n").arg(why));
-            return 1;
-        }
-        std::fwrite(folder.constData(), 1, size_t(folder.size()), stdout);
-        std::fputc('\n', stdout);
-        return 0;
-    }
+    case CommandLine::Action::SettingsDir:
+        return printSettingsFolder(argc, argv);
     case CommandLine::Action::ShowFailure:
     case CommandLine::Action::Window:
         break;
@@ -88,15 +104,8 @@ int main(int argc, char *argv[])
         print(stderr, reason + QLatin1Char('\n'));
         return 1;
     }
-    if (commandLine.action == CommandLine::Action::ShowFailure) {
-        // The menu's launcher could not start the program: its reason, where the operator looks.
-        DisplayCheck::holdQtMessages(program, arguments);
-        QApplication app(argc, argv);
-        DisplayCheck::passQtMessages();
-        QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
-                              QStringLiteral("Velmora не запущена: %1").arg(commandLine.failure));
-        return 1;
-    }
+    if (commandLine.action == CommandLine::Action::ShowFailure)
+        return showLauncherFailure(argc, argv, program, arguments, commandLine.failure);
 
     // Two slow starts that need no window are begun at once, on threads of
     // their own, while the application object connects to the display: the
