@@ -8,6 +8,7 @@
 // unreachable at exit.
 #include "app/mainwindow.h"
 #include "bench/procstatus.h"
+#include "link/portlock.h"
 #include "tests/support/messagecatcher.h"
 #include "simtracker/simtracker.h"
 
@@ -122,6 +123,8 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
+    // The port's lock file goes to the run's own folder, as in the tests.
+    PortLock::setDirectories({dir.path()});
     MessageCatcher messages;
     std::unique_ptr<SimTracker> tracker;
     std::unique_ptr<MainWindow> form;

@@ -20,10 +20,13 @@ namespace PortLock {
 // The lock directories: where other programs' lock files are looked for,
 // and where the serial line makes its own (in the first it can write). The
 // system's by default (/var/lock, /run/lock, /tmp and the others in use, Qt
-// programs' among them); tests set a directory of their own. The setting
-// holds for the whole process and is read at each open.
+// programs' among them), or those VELMORA_LOCK_DIRS lists (separated by ':'),
+// which tests hand the programs they start; tests in process set a directory
+// of their own. The setting holds for the whole process and is read at each open.
 QStringList directories();
 void setDirectories(const QStringList &directories);
+// The system's lock directories, whatever the setting.
+QStringList systemDirectories();
 
 // The folders of links that name serial devices, and that other programs may
 // be given in place of the device (/dev/serial/by-id, /dev/serial/by-path,

@@ -87,23 +87,9 @@ QString describeHolder(qint64 pid, QString program)
                              : QStringLiteral("%1 (PID %2)").arg(program).arg(pid);
 }
 
-// The usual lock directories, those Qt programs put their locks in among them.
-QStringList systemDirectories()
-{
-    QStringList dirs{QStringLiteral("/var/lock"),         QStringLiteral("/run/lock"),
-                     QStringLiteral("/var/spool/lock"),   QStringLiteral("/var/spool/locks"),
-                     QStringLiteral("/var/spool/uucp"),   QStringLiteral("/etc/locks"),
-                     QStringLiteral("/var/lock/lockdev"), QStringLiteral("/tmp"),
-                     QStringLiteral("/var/tmp")};
-    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (!temp.isEmpty() && !dirs.contains(temp))
-        dirs << temp;
-    return dirs;
-}
-
 // Read by the probes' threads as well as the window's.
 QMutex directoriesMutex;
-std::optional<QStringList> directoriesSet;  // the system's until set
+std::optional<QStringList> directoriesSet;  // the environment's or the system's until set
 
 QMutex linkDirectoriesMutex;
 QStringList linkDirectoriesSet{QStringLiteral("/dev/serial/by-id"), QStringLiteral("/dev/serial/by-path"),
@@ -194,11 +180,29 @@ QStringList namesOf(const QString &device)
 
 }  // namespace
 
+// The usual lock directories, those Qt programs put their locks in among them.
+QStringList systemDirectories()
+{
+    QStringList dirs{QStringLiteral("/var/lock"),         QStringLiteral("/run/lock"),
+                     QStringLiteral("/var/spool/lock"),   QStringLiteral("/var/spool/locks"),
+                     QStringLiteral("/var/spool/uucp"),   QStringLiteral("/etc/locks"),
+                     QStringLiteral("/var/lock/lockdev"), QStringLiteral("/tmp"),
+                     QStringLiteral("/var/tmp")};
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (!temp.isEmpty() && !dirs.contains(temp))
+        dirs << temp;
+    return dirs;
+}
+
 QStringList directories()
 {
     const QMutexLocker lock(&directoriesMutex);
-    if (!directoriesSet)
-        directoriesSet = systemDirectories();
+    if (!directoriesSet) {
+        // A test or a sandbox hands the programs it starts a folder of its own.
+        const QStringList given =
+            qEnvironmentVariable("VELMORA_LOCK_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        directoriesSet = given.isEmpty() ? systemDirectories() : given;
+    }
     return *directoriesSet;
 }
 

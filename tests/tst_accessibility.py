@@ -71,8 +71,11 @@ class Session:
         self.env.pop("DISPLAY", None)
         runtime = os.path.join(root, "runtime")
         os.mkdir(runtime, 0o700)
+        # The demo's port is locked in a folder of the test's own, not the system's.
+        locks = os.path.join(root, "locks")
+        os.mkdir(locks)
         self.env.update(HOME=root, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(root, "config"),
-                        LC_ALL="C.UTF-8")
+                        LC_ALL="C.UTF-8", VELMORA_LOCK_DIRS=locks)
         self.xvfb = None
         self.bus_pid = None
         self.launcher = None

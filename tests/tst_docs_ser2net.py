@@ -102,9 +102,11 @@ with tempfile.TemporaryDirectory() as d:
                 time.sleep(0.05)
         time.sleep(0.2)  # the probe's session on the last slot ends
 
+        # Any lock file of velmora-provision's goes to the test's directory.
         result = subprocess.run([provision, "--defaults", "--cacert", os.path.join(d, "ca.pem"),
                                  "rfc2217s://127.0.0.1:%d" % ports[0]],
-                                cwd=d, capture_output=True, text=True, timeout=60)
+                                cwd=d, capture_output=True, text=True, timeout=60,
+                                env=dict(os.environ, VELMORA_LOCK_DIRS=d))
         if result.returncode != 0 or not re.fullmatch(r"\d{15}\n", result.stdout):
             fail("velmora-provision through the first slot: status %d\n%s%s"
                  % (result.returncode, result.stdout, result.stderr))

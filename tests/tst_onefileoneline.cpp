@@ -76,6 +76,10 @@ void TestOneFileOneLine::bothFrontEnds()
 
     QProcess companion;
     companion.setWorkingDirectory(dir.path());
+    // Its lock file goes where the window's does: to the bench's own folder.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_LOCK_DIRS"), bench.lockDir());
+    companion.setProcessEnvironment(env);
     QSignalSpy finished(&companion, &QProcess::finished);
     companion.start(QStringLiteral(VELMORA_PROVISION),
                     {QStringLiteral("--settings"), dir.file(QStringLiteral("Quorvel.ini")),

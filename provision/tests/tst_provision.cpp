@@ -51,6 +51,7 @@ private slots:
     void failingFileOrPort_data();
     void failingFileOrPort();
     void portHeldByAnotherProgram();
+    void lockFileInTheFolderGiven();
     void messagesInRussian_data();
     void messagesInRussian();
     void watch_data();
@@ -280,6 +281,8 @@ void TestProvision::init()
     PortLock::setDirectories({path(QStringLiteral("locks"))});
     env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+    // ... and so do the program's.
+    env.insert(QStringLiteral("VELMORA_LOCK_DIRS"), path(QStringLiteral("locks")));
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
 }
 
@@ -615,6 +618,54 @@ void TestProvision::portHeldByAnotherProgram()
     const auto rows = logRows(path(QStringLiteral("fleet.csv")));
     QCOMPARE(rows.size(), 2);
     QVERIFY(rows.at(1).at(4).startsWith("port-error"));
+}
+
+// The program makes its lock file in the folder the environment names, and
+// none in the system's lock directories.
+void TestProvision::lockFileInTheFolderGiven()
+{
+    SimTracker::Options slow;
+    slow.delayMs = 1000;  // the answer waits for this process's event loop: the test looks first
+    SimTracker *tracker = plug(slow);
+    QVERIFY(tracker);
+    const QStringList names = PortLock::lockNames(link());
+    const auto inSystemDirectories = [&names] {
+        QStringList found;
+        for (const QString &directory : PortLock::systemDirectories()) {
+            for (const QString &name : names) {
+                if (QFileInfo::exists(QDir(directory).filePath(name)))
+                    found << QDir(directory).filePath(name);
+            }
+        }
+        return found;
+    };
+    const QStringList before = inSystemDirectories();
+    const QDir locks(path(QStringLiteral("locks")));
+    writeSettings();
+
+    QProcess p;
+    QSignalSpy finished(&p, &QProcess::finished);
+    QSignalSpy heard(tracker, &SimTracker::lineReceived);
+    start(p, {QStringLiteral("--reply-window"), QStringLiteral("4000"), link()});
+    const qint64 pid = p.processId();
+    QVERIFY(heard.wait(15000));
+    // The line is out and its answer not yet sent: the program holds the port.
+    const QStringList held = locks.entryList({QStringLiteral("LCK..*")}, QDir::Files);
+    QByteArray holder;
+    if (QFile file(locks.filePath(held.value(0))); file.open(QIODevice::ReadOnly))
+        holder = file.readLine().trimmed();
+    const QStringList heldInSystem = inSystemDirectories();
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+
+    QCOMPARE(held.size(), 1);
+    QVERIFY2(names.contains(held.at(0)), qPrintable(held.at(0)));
+    QCOMPARE(holder, QByteArray::number(pid));
+    QCOMPARE(heldInSystem, before);
+    // Removed when the port was closed.
+    QCOMPARE(locks.entryList({QStringLiteral("LCK..*")}, QDir::Files), QStringList{});
+    QCOMPARE(inSystemDirectories(), before);
 }
 
 void TestProvision::messagesInRussian_data()

@@ -128,6 +128,8 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), dir->path());
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        // The lock files of the local ports go to the test's own folder.
+        env.insert(QStringLiteral("VELMORA_LOCK_DIRS"), dir->filePath(QStringLiteral("locks")));
         return env;
     }
     // Starts a watch with the defaults and a log in the test's directory, and
@@ -226,6 +228,7 @@ void TestProvisionRfc2217::init()
     plugged_.clear();
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("locks")));
 }
 
 void TestProvisionRfc2217::networkPortBesideLocalOnes()
