@@ -2,7 +2,7 @@
 ; guide beside it, Start-menu entries for both, an uninstaller. Nothing is
 ; written beside the program at run time: the file "velmora-installed" tells the program to keep Quorvel.ini in the user's
 ; %APPDATA%\Velmora instead of beside itself, as the portable zip does.
-;   makensis -INPUTCHARSET UTF8 -DVERSION=<version> -DSOURCE=<folder with velmora.exe> -DOUTFILE=<installer> velmora.nsi
+;   makensis -DVERSION=<version> -DSOURCE=<folder with velmora.exe> -DOUTFILE=<installer> velmora.nsi
 ; A 64-bit installer for a 64-bit program: it sees the 64-bit Program Files
 ; and registry as they are.
 Target amd64-unicode
@@ -14,8 +14,9 @@ InstallDir "$PROGRAMFILES64\Velmora"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
-; The guide's entry in the Start menu, in the technicians' language.
-!define GUIDE_LINK "$SMPROGRAMS\Velmora — руководство.lnk"
+; The guide's entry in the Start menu. An ASCII name: Wine makes no file whose
+; name its Unix locale cannot spell, and the Wine test would lose the entry.
+!define GUIDE_LINK "$SMPROGRAMS\Velmora guide.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
 
 !insertmacro MUI_PAGE_DIRECTORY

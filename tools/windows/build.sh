@@ -46,6 +46,6 @@ mkdir -p "$installed"
 cp "$stage/velmora.exe" "$stage/velmora-provision.exe" "$stage/$guide" "$installed/"
 printf '%s\r\n' "Velmora keeps its settings in %APPDATA%\\Velmora when this file is beside it." \
     >"$installed/velmora-installed"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$(pwd)/$installed" \
+makensis -V2 -DVERSION="$version" -DSOURCE="$(pwd)/$installed" \
     -DOUTFILE="$(pwd)/dist/$name-setup.exe" packaging/windows/velmora.nsi
 ls -l "dist/$name.zip" "dist/$name-setup.exe"

@@ -399,7 +399,7 @@ setup=$(ls dist/velmora-*-win64-setup.exe | head -n 1)
 drive=$WINEPREFIX/drive_c
 installed="$drive/Program Files/Velmora"
 menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora.lnk"
-guide_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora — руководство.lnk"
+guide_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora guide.lnk"
 settings="$drive/users/$(id -un)/AppData/Roaming/Velmora"
 wine "$(pwd)/$setup" /S && wineserver -w
 check() { if ! eval "$2"; then echo "   not so: $1" >&2; failed+=("installer: $1"); fi; }
