@@ -6,7 +6,7 @@
 #   hardening: PIE, stack protector, RELRO and BIND_NOW in every program, each
 #     program stripped with its debug info in velmora-dbgsym, and every compile
 #     of the build log with the distribution's -D_FORTIFY_SOURCE and -O2,
-#   the manual pages (English and Russian) render.
+#   the manual pages (English and Russian) render, their examples whole in 80 columns.
 # Any error or warning fails the run.
 #   sh packaging/check-package.sh [directory with the .deb files]
 set -u
@@ -112,6 +112,9 @@ for program in "$tmp"/pkg/usr/bin/*; do
         echo "$dir/$name.1: $(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | sed -n '4p' | sed 's/^ *//')"
     done
 done
+# Their examples, pasted from an 80-column terminal, are the commands written.
+bash packaging/tests/test-man-examples.sh "$tmp"/pkg/usr/share/man/man1/*.1.gz "$tmp"/pkg/usr/share/man/ru/man1/*.1.gz ||
+    bad "manual pages whose examples do not fit 80 columns"
 
 if [ "$failed" != 0 ]; then
     echo "package check FAILED"

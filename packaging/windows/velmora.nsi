@@ -1,6 +1,6 @@
-; The Windows installer: velmora.exe in Program Files, a Start-menu entry, an
-; uninstaller. Nothing is written beside the program at run time: the file
-; "velmora-installed" tells the program to keep Quorvel.ini in the user's
+; The Windows installer: velmora.exe in Program Files with the technicians'
+; guide beside it, Start-menu entries for both, an uninstaller. Nothing is
+; written beside the program at run time: the file "velmora-installed" tells the program to keep Quorvel.ini in the user's
 ; %APPDATA%\Velmora instead of beside itself, as the portable zip does.
 ;   makensis -DVERSION=<version> -DSOURCE=<folder with velmora.exe> -DOUTFILE=<installer> velmora.nsi
 ; A 64-bit installer for a 64-bit program: it sees the 64-bit Program Files
@@ -14,6 +14,9 @@ InstallDir "$PROGRAMFILES64\Velmora"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
+; The guide's entry in the Start menu. An ASCII name: Wine makes no file whose
+; name its Unix locale cannot spell, and the Wine test would lose the entry.
+!define GUIDE_LINK "$SMPROGRAMS\Velmora guide.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
 
 !insertmacro MUI_PAGE_DIRECTORY
@@ -29,8 +32,10 @@ Section "Velmora"
     File "${SOURCE}\velmora.exe"
     File "${SOURCE}\velmora-provision.exe"
     File "${SOURCE}\velmora-installed"
+    File "${SOURCE}\velmora-guide-ru.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortCut "$SMPROGRAMS\Velmora.lnk" "$INSTDIR\velmora.exe"
+    CreateShortCut "${GUIDE_LINK}" "$INSTDIR\velmora-guide-ru.txt"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Velmora"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\velmora.exe"
@@ -43,9 +48,11 @@ SectionEnd
 Section "Uninstall"
     SetShellVarContext all
     Delete "$SMPROGRAMS\Velmora.lnk"
+    Delete "${GUIDE_LINK}"
     Delete "$INSTDIR\velmora.exe"
     Delete "$INSTDIR\velmora-provision.exe"
     Delete "$INSTDIR\velmora-installed"
+    Delete "$INSTDIR\velmora-guide-ru.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
