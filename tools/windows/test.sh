@@ -188,6 +188,8 @@ suite() {  # suite <name> [test functions]: all of them when none is named
 }
 # Qt puts a Windows build's programs at the top of the tree.
 suite tst_portrule
+# Qt's Russian texts from the catalogue built into the program.
+suite tst_language
 suite tst_boundedcall
 suite tst_comname
 suite tst_settingsfile_win
