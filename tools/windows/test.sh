@@ -391,6 +391,13 @@ window_up() {
 # The shipped program itself: its window comes up with these ports.
 echo "== velmora.exe starts under Wine"
 window_up "$(pwd)/$tree/velmora.exe" "$run/program"
+# Qt's Russian catalogue is inside the program (tst_language loaded it from
+# the same library): its name in the resources, which Qt keeps in UTF-16.
+if ! python3 -c 'import sys; sys.exit("qtbase_ru.qm".encode("utf-16-be") not in open(sys.argv[1], "rb").read())' \
+    "$tree/velmora.exe"; then
+    echo "   not so: Qt's Russian catalogue built into velmora.exe" >&2
+    failed+=("velmora.exe carries no qtbase_ru.qm")
+fi
 
 # The installer, silent: the program, its marker and the uninstaller in
 # Program Files, the Start-menu entry; the installed program keeps its
