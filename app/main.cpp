@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/display.h"
+#include "app/language.h"
 #include "app/mainwindow.h"
 #include "link/networkline.h"
 #include "settings/windowfile.h"
@@ -67,6 +68,7 @@ int showLauncherFailure(int &argc, char **argv, const QString &program, const QS
     DisplayCheck::holdQtMessages(program, arguments);
     QApplication app(argc, argv);
     DisplayCheck::passQtMessages();
+    Language::setUp();
     QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
                           QStringLiteral("Velmora не запущена: %1").arg(failure));
     return 1;
@@ -124,6 +126,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     DisplayCheck::passQtMessages();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    // Qt's own texts (a box's context menu, the standard buttons) in the
+    // operator's language: installed before any widget takes its words.
+    Language::setUp();
     // The settings file is Quorvel.ini in the working directory. The
     // installed Windows program (in Program Files, which is not the
     // operator's to write) keeps it in the user's own folder instead.

@@ -2,6 +2,7 @@
 // Save can be seen working without hardware; a separate program for trying it out.
 #include "app/commandline.h"
 #include "app/display.h"
+#include "app/language.h"
 #include "demo/demo.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     DisplayCheck::passQtMessages();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    Language::setUp();  // before the window: Qt's texts in the operator's language
     QTextStream out(stdout);
     QString error;
     const std::unique_ptr<Demo> demo = Demo::create(out, &error);

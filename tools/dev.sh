@@ -16,7 +16,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberation2)
+# qt6-translations-l10n: Qt's own texts in Russian, for the window and (built
+# into it) the Windows program.
+BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberation2 qt6-translations-l10n)
 CLANG=(clang libclang-rt-14-dev)
 # The Windows build: MinGW-w64, Debian's Qt source with its host tools, Wine's
 # Wintab headers, NSIS, and Wine on a virtual display for the tests.

@@ -16,7 +16,7 @@ cmake -S . -B "$tree" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DCMAKE_EXE_LINKER_FLAGS=-static -DBUILD_TESTING=ON -DVELMORA_BENCHMARKS=OFF
-cmake --build "$tree" --target velmora velmora-provision tst_portrule tst_boundedcall tst_comname tst_settingsfile_win tst_comport \
+cmake --build "$tree" --target velmora velmora-provision tst_portrule tst_language tst_boundedcall tst_comname tst_settingsfile_win tst_comport \
     tst_portsource_win
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")

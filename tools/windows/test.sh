@@ -188,6 +188,8 @@ suite() {  # suite <name> [test functions]: all of them when none is named
 }
 # Qt puts a Windows build's programs at the top of the tree.
 suite tst_portrule
+# Qt's Russian texts from the catalogue built into the program.
+suite tst_language
 suite tst_boundedcall
 suite tst_comname
 suite tst_settingsfile_win
@@ -389,6 +391,13 @@ window_up() {
 # The shipped program itself: its window comes up with these ports.
 echo "== velmora.exe starts under Wine"
 window_up "$(pwd)/$tree/velmora.exe" "$run/program"
+# Qt's Russian catalogue is inside the program (tst_language loaded it from
+# the same library): its name in the resources, which Qt keeps in UTF-16.
+if ! python3 -c 'import sys; sys.exit("qtbase_ru.qm".encode("utf-16-be") not in open(sys.argv[1], "rb").read())' \
+    "$tree/velmora.exe"; then
+    echo "   not so: Qt's Russian catalogue built into velmora.exe" >&2
+    failed+=("velmora.exe carries no qtbase_ru.qm")
+fi
 
 # The installer, silent: the program, its marker, the guide and the
 # uninstaller in Program Files, the Start-menu entries; the installed program keeps its
