@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 #include "app/display.h"
-#include "app/language.h"
+#include "settings/language.h"
 #include "app/mainwindow.h"
 #include "link/networkline.h"
 #include "settings/windowfile.h"

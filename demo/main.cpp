@@ -2,7 +2,7 @@
 // Save can be seen working without hardware; a separate program for trying it out.
 #include "app/commandline.h"
 #include "app/display.h"
-#include "app/language.h"
+#include "settings/language.h"
 #include "demo/demo.h"
 
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "link/linesettings.h"
 #include "settings/systemerror.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <QString>
 
@@ -12,6 +13,9 @@
 // and velmora-provision alike.
 struct LineFault
 {
+    Q_DECLARE_TR_FUNCTIONS(LineFault)
+
+public:
     enum class Kind {
         None,
         System,          // a call of the system failed: code

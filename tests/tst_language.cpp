@@ -1,7 +1,8 @@
 // Qt's own texts in the interface language: the context menu of every box
 // of the window and the standard buttons of its message boxes, with Qt's
 // catalogue where the program finds it, and Qt's English when none is there.
-#include "app/language.h"
+#include "link/linefault.h"
+#include "settings/language.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,8 @@ private slots:
     void standardButtons();
     void noCatalogue_data();
     void noCatalogue();
+    void programTexts_data();
+    void programTexts();
     // Last: what the program installs stays installed.
     void programSetUp();
 
@@ -62,9 +65,11 @@ void TestLanguage::chosen_data()
     QTest::newRow("Russian") << QStringList{QStringLiteral("ru-RU")} << QStringLiteral("ru");
     QTest::newRow("Russian, after a language without a catalogue")
         << QStringList{QStringLiteral("de-DE"), QStringLiteral("ru-RU")} << QStringLiteral("ru");
-    // The program's own English catalogue does not exist yet.
-    QTest::newRow("English: Russian until the program speaks it") << QStringList{QStringLiteral("en-US")}
-                                                                   << QStringLiteral("ru");
+    QTest::newRow("English") << QStringList{QStringLiteral("en-US")} << QStringLiteral("en");
+    QTest::newRow("British English, after a language without a catalogue")
+        << QStringList{QStringLiteral("de-DE"), QStringLiteral("en-GB")} << QStringLiteral("en");
+    QTest::newRow("Russian before English") << QStringList{QStringLiteral("ru"), QStringLiteral("en")}
+                                            << QStringLiteral("ru");
     QTest::newRow("the C locale") << QStringList{QStringLiteral("C")} << QStringLiteral("ru");
     QTest::newRow("nothing preferred") << QStringList{} << QStringLiteral("ru");
 }
@@ -138,6 +143,33 @@ void TestLanguage::noCatalogue()
         Language::installQtTexts(language, emptyFolder ? QStringList{empty.path()} : Language::qtFolders()));
     QVERIFY(!none);
     QCOMPARE(menuText(Copy), QStringLiteral("Copy"));
+}
+
+// The program's own texts: written in Russian, read in English from the
+// catalogues built into the program (one per layer it links).
+void TestLanguage::programTexts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("catalogues");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("Russian: the texts as written") << QStringLiteral("ru") << false << QStringLiteral("порт закрыт");
+    QTest::newRow("English") << QStringLiteral("en") << true << QStringLiteral("the port is closed");
+    QTest::newRow("a language without a catalogue") << QStringLiteral("xx") << false
+                                                    << QStringLiteral("порт закрыт");
+}
+
+void TestLanguage::programTexts()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, catalogues);
+    QFETCH(QString, words);
+    const int installed = Language::installProgramTexts(language);
+    QCOMPARE(installed > 0, catalogues);
+    LineFault closed;
+    closed.kind = LineFault::Kind::Closed;
+    QCOMPARE(closed.words(), words);
+    const auto translators = QCoreApplication::instance()->findChildren<QTranslator *>();
+    qDeleteAll(translators);  // a deleted translator is removed from the application
 }
 
 // What velmora and velmora-demo do at start: under the suite's C locale,

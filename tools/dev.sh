@@ -18,7 +18,10 @@ cd "$(dirname "$0")/.."
 
 # qt6-translations-l10n: Qt's own texts in Russian, for the window and (built
 # into it) the Windows program.
-BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberation2 qt6-translations-l10n)
+# qt6-tools-dev, qt6-l10n-tools: Qt Linguist's CMake functions, lupdate and
+# lrelease, which build the catalogues of the programs' own texts.
+BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberation2 qt6-translations-l10n
+      qt6-tools-dev qt6-l10n-tools)
 CLANG=(clang libclang-rt-14-dev)
 # The Windows build: MinGW-w64, Debian's Qt source with its host tools, Wine's
 # Wintab headers, NSIS, and Wine on a virtual display for the tests.

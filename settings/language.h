@@ -5,9 +5,13 @@
 
 class QTranslator;
 
-// The interface language of the programs that show the window, and Qt's own
-// texts (a box's context menu, the standard buttons) in it.
+// The interface language of every program: its own texts (written in
+// Russian, translated by the catalogues built into it) and Qt's own texts
+// (a box's context menu, the standard buttons) in it.
 namespace Language {
+
+// The language the program's texts are written in: no catalogue of its own.
+inline QString written() { return QStringLiteral("ru"); }
 
 // The language for the operator's preferred ones, most preferred first, as
 // QLocale::uiLanguages() names them ("ru-RU", "en-US"): the first the program
@@ -23,8 +27,15 @@ QTranslator *installQtTexts(const QString &language, const QStringList &folders)
 // Windows build carries its own), then Qt's translations folder.
 QStringList qtFolders();
 
-// For the program, once the application exists and before any widget does:
-// the language chosen from the system's locale, Qt's texts installed in it.
+// Installs every catalogue of the program's own texts in that language that
+// is built into the program (one per layer: ":/i18n/<layer>_<language>.qm").
+// Returns how many were installed; none for the language the texts are
+// written in.
+int installProgramTexts(const QString &language);
+
+// For the program, once the application object exists and before any text is
+// made: the language chosen from the system's locale, the program's and Qt's
+// texts installed in it.
 QString setUp();
 
 }  // namespace Language

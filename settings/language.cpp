@@ -1,17 +1,18 @@
-#include "app/language.h"
+#include "settings/language.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 namespace {
 
-// The languages the program has a catalogue of its own texts in; the first
-// is the one for every other locale. English joins here with its catalogue.
+// The languages the program speaks: the one its texts are written in, which
+// stands for every locale without a catalogue, then those it has catalogues of.
 const QStringList &programLanguages()
 {
-    static const QStringList languages = {QStringLiteral("ru")};
+    static const QStringList languages = {Language::written(), QStringLiteral("en")};
     return languages;
 }
 
@@ -46,11 +47,32 @@ QStringList Language::qtFolders()
     return {QStringLiteral(":/translations"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
 }
 
+int Language::installProgramTexts(const QString &language)
+{
+    if (language == written())
+        return 0;
+    const QString folder = QStringLiteral(":/i18n");
+    int installed = 0;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*_") + language + QStringLiteral(".qm")},
+                                                      QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(name, folder) && QCoreApplication::installTranslator(translator))
+            ++installed;
+        else
+            delete translator;
+    }
+    return installed;
+}
+
 QString Language::setUp()
 {
     const QString language = choose(QLocale::system().uiLanguages());
+    installProgramTexts(language);
     // Without Qt's catalogue (its package removed, a build without it) the
     // program still runs: Qt's menus and buttons then read in English.
-    installQtTexts(language, qtFolders());
+    // English needs none: Qt's texts are written in it.
+    if (language != QStringLiteral("en"))
+        installQtTexts(language, qtFolders());
     return language;
 }
