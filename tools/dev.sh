@@ -25,7 +25,8 @@ BASE=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev fonts-liberat
 CLANG=(clang libclang-rt-14-dev)
 # The Windows build: MinGW-w64, Debian's Qt source with its host tools, Wine's
 # Wintab headers, NSIS, and Wine on a virtual display for the tests.
-WINDOWS=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools libwine-dev dpkg-dev nsis zip wine wine64 xvfb xauth x11-utils locales)
+WINDOWS=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools libwine-dev dpkg-dev nsis zip wine wine64 fonts-wine xvfb xauth x11-utils
+         xdotool locales)
 PACKAGING=(debhelper devscripts dpkg-dev lintian appstream desktop-file-utils scdoc man-db file xvfb xauth)
 # The network line's suite: a real ser2net, pyserial's client beside ours, openssl for TLS keys.
 NETWORK=(ser2net python3-serial openssl)
