@@ -3,6 +3,7 @@
 #include "link/comname.h"
 #include "link/serialline.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -78,7 +79,8 @@ void PortDiscovery::start(int comNumber, const PortMap::Entry &entry)
     inHand_.insert(comNumber, {ticket, entry, false});
     auto status = std::make_shared<PortStatus>();
     // A QThread, not a bare one: the serial line's notifiers need its event dispatcher.
-    QThread *thread = QThread::create([status, probe = probe_, device = entry.device] { *status = probe(device); });
+    QThread *thread =
+        QThread::create([status, probe = probe_, device = entry.device] { *status = probe(device); });
     threads_.append(thread);
     // Emitted on the probe's thread, handled on this one's.
     connect(thread, &QThread::finished, this, [this, thread, comNumber, ticket, status] {
@@ -117,18 +119,19 @@ void PortDiscovery::record(int comNumber, const PortStatus &status)
 
 QString noDeviceText()
 {
-    return QStringLiteral("Последовательные порты не найдены. Подключите трекер кабелем USB; если он "
-                          "подключён, проверьте кабель и разъём (кабель только для зарядки не передаёт "
-                          "данные).");
+    return QCoreApplication::translate(
+        "PortDiscovery", "Последовательные порты не найдены. Подключите трекер кабелем USB; если "
+                         "он подключён, проверьте кабель и разъём (кабель только для зарядки не "
+                         "передаёт данные).");
 }
 
 QString noPortReport(const QList<ProbedPort> &probed)
 {
-    const QString nothingSent = QStringLiteral("Ничего не отправлено.");
     if (probed.isEmpty()) {
-        return QStringLiteral("COM-порт не выбран. ") + noDeviceText()
-               + QStringLiteral(" Порт появится в списке сам, перезапускать Velmora не нужно. ")
-               + nothingSent;
+        return QCoreApplication::translate("PortDiscovery",
+                                           "COM-порт не выбран. %1 Порт появится в списке сам, перезапускать "
+                                           "Velmora не нужно. Ничего не отправлено.")
+            .arg(noDeviceText());
     }
     QStringList skipped;
     bool listed = false;
@@ -138,15 +141,22 @@ QString noPortReport(const QList<ProbedPort> &probed)
         else
             skipped << comName(port.comNumber) + QStringLiteral(" — ") + port.status.describe();
     }
-    const QString choose = QStringLiteral("выберите порт от COM1 до COM9 в списке. ") + nothingSent;
-    if (skipped.isEmpty())
-        return QStringLiteral("COM-порт не выбран: ") + choose;
-    return QStringLiteral("COM-порт не выбран. Не открылись:\n") + skipped.join(QLatin1Char('\n'))
-           + QStringLiteral("\n\n")
-           + (listed ? QStringLiteral("Или ") + choose
-                     : QStringLiteral("Освободите порт или исправьте права и снова нажмите Save: порт, "
-                                      "который откроется, появится в списке. ")
-                           + nothingSent);
+    if (skipped.isEmpty()) {
+        return QCoreApplication::translate(
+            "PortDiscovery", "COM-порт не выбран: выберите порт от COM1 до COM9 в списке. Ничего "
+                             "не отправлено.");
+    }
+    if (listed) {
+        return QCoreApplication::translate(
+                   "PortDiscovery", "COM-порт не выбран. Не открылись:\n%1\n\nИли выберите порт от COM1 "
+                                    "до COM9 в списке. Ничего не отправлено.")
+            .arg(skipped.join(QLatin1Char('\n')));
+    }
+    return QCoreApplication::translate(
+               "PortDiscovery", "COM-порт не выбран. Не открылись:\n%1\n\nОсвободите порт или исправьте "
+                                "права и снова нажмите Save: порт, который откроется, появится в списке. "
+                                "Ничего не отправлено.")
+        .arg(skipped.join(QLatin1Char('\n')));
 }
 
 PortStatus probeDevice(const QString &device)

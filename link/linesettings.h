@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // How the line is framed. A serial line carries no settings of its own: they
@@ -7,6 +8,9 @@
 // another program left on the port decides what the tracker hears.
 struct LineSettings
 {
+    Q_DECLARE_TR_FUNCTIONS(LineSettings)
+
+public:
     enum class DataBits { Five = 5, Six = 6, Seven = 7, Eight = 8 };
     enum class Parity { None, Even, Odd };
     enum class StopBits { One = 1, Two = 2 };
@@ -19,7 +23,7 @@ struct LineSettings
     // translation of CR and LF, no flow control characters.
     bool raw = true;
 
-    // "115200 8N1", with how the bytes pass.
+    // "115200 8N1", with how the bytes pass in the operator's language.
     QString describe() const;
     // What differs from what was asked for, in the operator's language; empty when nothing does.
     static QString differences(const LineSettings &wanted, const LineSettings &found);

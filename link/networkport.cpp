@@ -20,8 +20,9 @@ bool NetworkPort::sendsInClear() const
 
 QString NetworkPort::inClearWarning()
 {
-    return QStringLiteral("Внимание: порт rfc2217:// на другом компьютере — строка настройки, с паролем "
-                          "GPRS, идёт по сети незашифрованной. Для шифрования укажите rfc2217s://");
+    return tr(
+        "Внимание: порт rfc2217:// на другом компьютере — строка настройки, с паролем GPRS, идёт по сети "
+        "незашифрованной. Для шифрования укажите rfc2217s://");
 }
 
 bool isNetworkPortName(QStringView name)
@@ -36,18 +37,18 @@ std::optional<NetworkPort> networkPort(const QString &name, QString *why)
         return std::nullopt;
     const auto refuse = [&](const QString &reason) -> std::optional<NetworkPort> {
         if (why)
-            *why = QStringLiteral("%1 — не имя сетевого порта: %2").arg(name, reason);
+            *why = NetworkPort::tr("%1 — не имя сетевого порта: %2").arg(name, reason);
         return std::nullopt;
     };
     const QUrl url(name, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-        return refuse(QStringLiteral("нужно rfc2217://АДРЕС:ПОРТ"));
+        return refuse(NetworkPort::tr("нужно rfc2217://АДРЕС:ПОРТ"));
     if (!url.userInfo().isEmpty() || !(url.path().isEmpty() || url.path() == QLatin1String("/"))
         || url.hasQuery() || url.hasFragment())
-        return refuse(QStringLiteral("после порта ничего не указывается"));
+        return refuse(NetworkPort::tr("после порта ничего не указывается"));
     // QUrl takes a port of 0 and one without digits as none.
     if (url.port() < 1)
-        return refuse(QStringLiteral("порт — число от 1 до 65535"));
+        return refuse(NetworkPort::tr("порт — число от 1 до 65535"));
     NetworkPort port;
     port.name = name;
     port.host = url.host();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringView>
 
@@ -11,6 +12,9 @@
 // velmora-provision read port names through this one rule.
 struct NetworkPort
 {
+    Q_DECLARE_TR_FUNCTIONS(NetworkPort)
+
+public:
     QString name;  // as given
     QString host;  // without the brackets of an IPv6 address
     quint16 port = 0;

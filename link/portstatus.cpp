@@ -7,7 +7,7 @@
 
 QString PortStatus::describe() const
 {
-    return QStringLiteral("%1: %2").arg(device.isEmpty() ? QStringLiteral("(без имени)") : device, words());
+    return QStringLiteral("%1: %2").arg(device.isEmpty() ? tr("(без имени)") : device, words());
 }
 
 QString PortStatus::words() const
@@ -17,9 +17,9 @@ QString PortStatus::words() const
     const QString serverSaid = fault.kind == LineFault::Kind::ServerSaid ? because : QString();
     switch (kind) {
     case Kind::Free:
-        return QStringLiteral("свободен");
+        return tr("свободен");
     case Kind::Missing:
-        return QStringLiteral("устройство не найдено") + serverSaid;
+        return tr("устройство не найдено%1").arg(serverSaid);
     case Kind::NoPermission: {
         // The dialout hint helps only with a device of that group (as udev makes
         // serial ports on Debian); another owner's device needs its rights changed.
@@ -30,22 +30,21 @@ QString PortStatus::words() const
                 (p & QFileDevice::ReadOwner ? 0400 : 0) | (p & QFileDevice::WriteOwner ? 0200 : 0)
                 | (p & QFileDevice::ReadGroup ? 040 : 0) | (p & QFileDevice::WriteGroup ? 020 : 0)
                 | (p & QFileDevice::ReadOther ? 04 : 0) | (p & QFileDevice::WriteOther ? 02 : 0);
-            return QStringLiteral("нет прав доступа. Устройство принадлежит %1:%2 с правами %3, не группе "
-                                  "dialout, и вступление в неё не поможет: нужно правило udev (например, "
-                                  "GROUP=\"dialout\", MODE=\"0660\") или права от администратора")
+            return tr("нет прав доступа. Устройство принадлежит %1:%2 с правами %3, не группе dialout, и "
+                      "вступление в неё не поможет: нужно правило udev (например, GROUP=\"dialout\", "
+                      "MODE=\"0660\") или права от администратора")
                 .arg(info.owner(), info.group(), QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0')));
         }
-        return QStringLiteral("нет прав доступа. Выполните «sudo adduser $USER dialout» и войдите в систему "
-                              "заново");
+        return tr("нет прав доступа. Выполните «sudo adduser $USER dialout» и войдите в систему заново");
     }
     case Kind::InUse:
-        return (holder.isEmpty() ? QStringLiteral("занят другой программой")
-                                 : QStringLiteral("занят другой программой: %1").arg(holder))
-               + serverSaid;
+        // One arg() for both: a "%2" in the holder's name stays its own.
+        return holder.isEmpty() ? tr("занят другой программой%1").arg(serverSaid)
+                                : tr("занят другой программой: %1%2").arg(holder, serverSaid);
     case Kind::Refused:
-        return QStringLiteral("не принимает параметры линии%1").arg(because);
+        return tr("не принимает параметры линии%1").arg(because);
     case Kind::Unreachable:
-        return QStringLiteral("сетевой порт недоступен%1").arg(because);
+        return tr("сетевой порт недоступен%1").arg(because);
     }
     return {};
 }
@@ -80,11 +79,11 @@ QString PortStatus::notice() const
     }
     const QString command = QStringLiteral("sudo rm ") + words.join(QLatin1Char(' '));
     if (leftovers.size() == 1)
-        return QStringLiteral("файл блокировки %1 остался от программы, которая уже завершилась, и порт не "
-                              "занимает; удалить его не хватает прав, удалите его командой: %2")
+        return tr("файл блокировки %1 остался от программы, которая уже завершилась, и порт не занимает; "
+                  "удалить его не хватает прав, удалите его командой: %2")
             .arg(files.first(), command);
-    return QStringLiteral("файлы блокировки %1 остались от программ, которые уже завершились, и порт не "
-                          "занимают; удалить их не хватает прав, удалите их командой: %2")
+    return tr("файлы блокировки %1 остались от программ, которые уже завершились, и порт не занимают; "
+              "удалить их не хватает прав, удалите их командой: %2")
         .arg(files.join(QStringLiteral(", ")), command);
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/linefault.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,9 @@
 // Why a serial device can or cannot be opened now.
 struct PortStatus
 {
+    Q_DECLARE_TR_FUNCTIONS(PortStatus)
+
+public:
     enum class Kind {
         Free,
         Missing,
@@ -43,7 +47,7 @@ struct PortStatus
     // the exclusive mode), but they stay until removed by hand. Unix only.
     QList<Leftover> leftovers;
 
-    // One short line in Russian for the operator, naming the device and, where
+    // One short line in the operator's language, naming the device and, where
     // there is one, what to do about it. The window and the companion program
     // show this same text.
     QString describe() const;

@@ -1,6 +1,7 @@
 #include "settings/replacefile.h"
 #include "settings/systemerror.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -117,7 +118,7 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
 {
     const DirectoryLock lock(target, LockWaitMs);
     if (lock.busy()) {
-        *error = QStringLiteral("файл сейчас записывает другая копия программы");
+        *error = QCoreApplication::translate("ReplaceFile", "файл сейчас записывает другая копия программы");
         return Result::Failed;
     }
     const QByteArray temporary = temporaryOf(target);
@@ -134,7 +135,8 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         if (errno == EEXIST) {
-            *error = QStringLiteral("на месте временного файла %1 лежит что-то чужое; уберите его")
+            *error = QCoreApplication::translate(
+                         "ReplaceFile", "на месте временного файла %1 лежит что-то чужое; уберите его")
                          .arg(QFile::decodeName(temporary));
             return Result::Failed;
         }

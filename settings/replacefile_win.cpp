@@ -10,6 +10,7 @@
 #include "settings/replacefile.h"
 #include "settings/systemerror.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -75,8 +76,9 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
 {
     const QString temporary = temporaryOf(QFileInfo(target).absoluteFilePath());
     if (foreignAt(temporary)) {
-        *error =
-            QStringLiteral("на месте временного файла %1 лежит что-то чужое; уберите его").arg(temporary);
+        *error = QCoreApplication::translate("ReplaceFile",
+                                             "на месте временного файла %1 лежит что-то чужое; уберите его")
+                     .arg(temporary);
         return Result::Failed;
     }
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -99,7 +101,8 @@ Result replace(const QString &target, const QByteArray &content, QString *error)
         if (!held)
             break;
         if (deadline.hasExpired()) {
-            *error = QStringLiteral("файл сейчас записывает другая копия программы");
+            *error =
+                QCoreApplication::translate("ReplaceFile", "файл сейчас записывает другая копия программы");
             return Result::Failed;
         }
         Sleep(10);

@@ -3,6 +3,8 @@
 #include "settings/fieldrules.h"
 #include "settings/serverportrule.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace SendRule {
@@ -36,6 +38,15 @@ bool isDigits(const QString &text)
     });
 }
 
+// The messages' texts: written in Russian, in the operator's language at use.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(SendRule)
+};
+
+// A value as the messages quote it.
+QString quoted(const QString &value) { return Text::tr("«%1»").arg(value); }
+
 // How messages name a value: by its label in the window, with its plain name
 // when the label alone says little ("#1", "port").
 QString fieldName(TrackerSettings::Field value)
@@ -43,9 +54,9 @@ QString fieldName(TrackerSettings::Field value)
     const QString label = TrackerSettings::labelOf(value);
     QString plain = TrackerSettings::columnOf(value);
     if (plain == label)
-        return QStringLiteral("«%1»").arg(label);
+        return quoted(label);
     plain[0] = plain.at(0).toLower();
-    return QStringLiteral("«%1» (%2)").arg(label, plain);
+    return Text::tr("«%1» (%2)").arg(label, plain);
 }
 
 }  // namespace
@@ -76,39 +87,40 @@ Verdict check(const TrackerSettings &loaded, const QLocale &locale)
 
 QString words(const Refusal &refusal, const QString &file)
 {
+    // The value and the file it is in: one arg() for both, as the file's name
+    // may hold a "%" of its own.
     const QString name =
-        fieldName(refusal.value) + (file.isEmpty() ? QString() : QStringLiteral(" в ") + file);
+        file.isEmpty() ? fieldName(refusal.value) : Text::tr("%1 в %2").arg(fieldName(refusal.value), file);
     QString why;
     switch (refusal.why) {
     case Refusal::Why::Nothing:
         return {};
     case Refusal::Why::CommaOrLineBreak:
-        why =
-            QStringLiteral("Поле %1 содержит запятую или перевод строки: трекер принял бы следующие значения "
-                           "не на своих местах")
-                .arg(name);
+        why = Text::tr("Поле %1 содержит запятую или перевод строки: трекер принял бы следующие значения "
+                       "не на своих местах")
+                  .arg(name);
         break;
     case Refusal::Why::ServerPortOutOfRange:
         // One arg() for all: a second would take a "%2" in the file's name for its own.
-        why = QStringLiteral("Поле %1 должно содержать номер порта сервера от 1 до %2")
+        why = Text::tr("Поле %1 должно содержать номер порта сервера от 1 до %2")
                   .arg(name, QString::number(ServerPortRule::HighestPort));
         break;
     case Refusal::Why::SentOtherwise: {
         // The password is never shown: only that blanks stand before it, the
         // one thing the window's rule for it takes away.
         const bool secret = refusal.value == &TrackerSettings::password;
-        const QString stored = secret ? QStringLiteral("«***» (начинается с пробелов)")
-                                      : QStringLiteral("«%1»").arg(refusal.stored);
-        const QString sent =
-            secret ? QStringLiteral("«***» (без них)") : QStringLiteral("«%1»").arg(refusal.sent);
-        why = QStringLiteral("Поле %1: %2 — окно Velmora отправило бы %3").arg(name, stored, sent);
-        if (!file.isEmpty())
-            why += QStringLiteral("; исправьте значение в файле (или сохраните настройки в окне)");
+        const QString stored = secret ? Text::tr("«***» (начинается с пробелов)") : quoted(refusal.stored);
+        const QString sent = secret ? Text::tr("«***» (без них)") : quoted(refusal.sent);
+        why = file.isEmpty() ? Text::tr("Поле %1: %2 — окно Velmora отправило бы %3").arg(name, stored, sent)
+                             : Text::tr("Поле %1: %2 — окно Velmora отправило бы %3; исправьте значение в "
+                                        "файле (или сохраните настройки в окне)")
+                                   .arg(name, stored, sent);
         break;
     }
     }
-    return file.isEmpty() ? why + QStringLiteral(". Исправьте поле; ничего не отправлено.")
-                          : why + QStringLiteral("; ничего не отправлено");
+    // The sentence's end, in the same arg(): what it quotes is never read for places of its own.
+    return file.isEmpty() ? Text::tr("%1. Исправьте поле; ничего не отправлено.").arg(why)
+                          : Text::tr("%1; ничего не отправлено").arg(why);
 }
 
 }  // namespace SendRule

@@ -6,6 +6,7 @@
 #include "settings/replacefile.h"
 #include "settings/systemerror.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,22 +162,23 @@ QString words(const Failure &failure)
     case Kind::Regular:
         return SystemError::describe(failure.code);
     case Kind::Directory:
-        return QStringLiteral("это каталог, а не файл");
+        return QCoreApplication::translate("SettingsFile", "это каталог, а не файл");
     case Kind::Fifo:
-        return QStringLiteral("это именованный канал (FIFO), а не файл");
+        return QCoreApplication::translate("SettingsFile", "это именованный канал (FIFO), а не файл");
     case Kind::Device:
-        return QStringLiteral("это устройство, а не файл");
+        return QCoreApplication::translate("SettingsFile", "это устройство, а не файл");
     case Kind::Socket:
-        return QStringLiteral("это сокет, а не файл");
+        return QCoreApplication::translate("SettingsFile", "это сокет, а не файл");
     case Kind::Other:
         break;
     }
-    return QStringLiteral("это не обычный файл");
+    return QCoreApplication::translate("SettingsFile", "это не обычный файл");
 }
 
 QString tooLarge()
 {
-    return QStringLiteral("файл больше %1 КиБ: это не файл настроек").arg(ReadLimit / 1024);
+    return QCoreApplication::translate("SettingsFile", "файл больше %1 КиБ: это не файл настроек")
+        .arg(ReadLimit / 1024);
 }
 
 // A regular file opened without blocking on anything else of that name
@@ -276,8 +278,9 @@ ReadResult read(const QString &path)
     // bytes with zeros between them, to be judged as nonsense one by one.
     if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF")
         || (content.size() >= 2 && (content.at(0) == '\0' || content.at(1) == '\0'))) {
-        result.error = QStringLiteral("файл в кодировке UTF-16, а читаются только UTF-8 и 8-битная кодовая "
-                                      "страница; сохраните его в UTF-8");
+        result.error =
+            QCoreApplication::translate("SettingsFile", "файл в кодировке UTF-16, а читаются только UTF-8 и "
+                                                        "8-битная кодовая страница; сохраните его в UTF-8");
         return result;
     }
     // The mark belongs to no value and must not reach the tracker. Only the
@@ -307,9 +310,10 @@ bool write(const TrackerSettings &settings, QString *error, const QString &path)
     QByteArray line = format(settings);
     // What could not be read at the next start is not written either: the file stays as it was.
     if (line.size() > ReadLimit)
-        return fail(
-            QStringLiteral("строка настроек длиннее %1 КиБ и не была бы прочитана при следующем запуске")
-                .arg(ReadLimit / 1024));
+        return fail(QCoreApplication::translate("SettingsFile",
+                                                "строка настроек длиннее %1 КиБ и не была бы прочитана при "
+                                                "следующем запуске")
+                        .arg(ReadLimit / 1024));
     const QString target = writeTarget(path);
     // A file in the system's 8-bit code page is written back in it.
     if (const std::optional<QByteArray> inCodePage = inCodePageOf(target, line))

@@ -1,5 +1,7 @@
 #include "settings/systemerror.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 
 namespace SystemError {
@@ -10,9 +12,10 @@ std::optional<QString> errnoWords(int errnum, When when)
         switch (errnum) {
         case ENODEV:
         case ENXIO:
-            return QStringLiteral("устройство отключено");
+            return QCoreApplication::translate("SystemError", "устройство отключено");
         case EIO:
-            return QStringLiteral("ошибка ввода-вывода (устройство могло быть отключено)");
+            return QCoreApplication::translate("SystemError",
+                                               "ошибка ввода-вывода (устройство могло быть отключено)");
         default:
             break;
         }
@@ -20,47 +23,48 @@ std::optional<QString> errnoWords(int errnum, When when)
     switch (errnum) {
     case EACCES:
     case EPERM:
-        return QStringLiteral("нет прав доступа");
+        return QCoreApplication::translate("SystemError", "нет прав доступа");
     case EBUSY:
-        return QStringLiteral("занято другой программой или системой");
+        return QCoreApplication::translate("SystemError", "занято другой программой или системой");
     case ENOENT:
-        return QStringLiteral("нет такого файла или каталога");
+        return QCoreApplication::translate("SystemError", "нет такого файла или каталога");
     case ENODEV:
     case ENXIO:
-        return QStringLiteral("нет такого устройства");
+        return QCoreApplication::translate("SystemError", "нет такого устройства");
     case EIO:
-        return QStringLiteral("ошибка ввода-вывода");
+        return QCoreApplication::translate("SystemError", "ошибка ввода-вывода");
     case EROFS:
-        return QStringLiteral("файловая система только для чтения");
+        return QCoreApplication::translate("SystemError", "файловая система только для чтения");
     case ENOSPC:
-        return QStringLiteral("нет места на диске");
+        return QCoreApplication::translate("SystemError", "нет места на диске");
     case EISDIR:
-        return QStringLiteral("это каталог");
+        return QCoreApplication::translate("SystemError", "это каталог");
     case ELOOP:
-        return QStringLiteral("слишком много ссылок подряд (ссылка, возможно, ведёт сама на себя)");
+        return QCoreApplication::translate(
+            "SystemError", "слишком много ссылок подряд (ссылка, возможно, ведёт сама на себя)");
     case ENOTDIR:
-        return QStringLiteral("часть пути — не каталог");
+        return QCoreApplication::translate("SystemError", "часть пути — не каталог");
     case ENAMETOOLONG:
-        return QStringLiteral("слишком длинное имя");
+        return QCoreApplication::translate("SystemError", "слишком длинное имя");
     case EFBIG:
-        return QStringLiteral("файл превысил допустимый размер");
+        return QCoreApplication::translate("SystemError", "файл превысил допустимый размер");
     case EMFILE:
     case ENFILE:
-        return QStringLiteral("открыто слишком много файлов");
+        return QCoreApplication::translate("SystemError", "открыто слишком много файлов");
     case ETXTBSY:
-        return QStringLiteral("файл занят");
+        return QCoreApplication::translate("SystemError", "файл занят");
     case EAGAIN:
-        return QStringLiteral("ресурс временно недоступен");
+        return QCoreApplication::translate("SystemError", "ресурс временно недоступен");
     case EINTR:
-        return QStringLiteral("операция прервана");
+        return QCoreApplication::translate("SystemError", "операция прервана");
     case ETIMEDOUT:
-        return QStringLiteral("время ожидания истекло");
+        return QCoreApplication::translate("SystemError", "время ожидания истекло");
     case EINVAL:
-        return QStringLiteral("недопустимый параметр");
+        return QCoreApplication::translate("SystemError", "недопустимый параметр");
     case ENOTTY:
-        return QStringLiteral("это не последовательный порт");
+        return QCoreApplication::translate("SystemError", "это не последовательный порт");
     case 0:
-        return QStringLiteral("неизвестная ошибка");
+        return QCoreApplication::translate("SystemError", "неизвестная ошибка");
     default:
         return std::nullopt;
     }

@@ -4,10 +4,11 @@
 
 #include <optional>
 
-// The system's error numbers in the operator's language. Every message is in
-// Russian, and the system's own words (strerror) are English on most
-// installations: the common cases get words of their own here, once, for the
-// window, the port descriptions and the companion program alike.
+// The system's error numbers in the operator's language. The messages are
+// the program's own (written in Russian, translated through the catalogues),
+// and the system's own words (strerror) are English on most installations:
+// the common cases get words of their own here, once, for the window, the
+// port descriptions and the companion program alike.
 namespace SystemError {
 
 // Whether the file or device had been reached before the error: a device

@@ -4,6 +4,8 @@
 #include "settings/codepage.h"
 #include "settings/systemerror.h"
 
+#include <QCoreApplication>
+
 #include <cstring>
 
 QString SystemError::describe(unsigned long code, When when)
@@ -12,7 +14,7 @@ QString SystemError::describe(unsigned long code, When when)
     if (std::optional<QString> words = errnoWords(errnum, when))
         return *words;
     // The last resort: the system's words, with the number to look them up by.
-    return QStringLiteral("системная ошибка %1 (%2)")
+    return QCoreApplication::translate("SystemError", "системная ошибка %1 (%2)")
         .arg(errnum)
         .arg(QString::fromLocal8Bit(std::strerror(errnum)));
 }

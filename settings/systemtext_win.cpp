@@ -7,6 +7,8 @@
 #include "settings/codepage.h"
 #include "settings/systemerror.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 
 #include <windows.h>
@@ -62,7 +64,9 @@ QString describe(unsigned long code, When when)
     case ERROR_INVALID_FUNCTION:
         return words(ENOTTY);
     default:
-        return QStringLiteral("системная ошибка %1 (%2)").arg(code).arg(systemWords(code));
+        return QCoreApplication::translate("SystemError", "системная ошибка %1 (%2)")
+            .arg(code)
+            .arg(systemWords(code));
     }
 }
 

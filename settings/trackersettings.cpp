@@ -51,5 +51,5 @@ QString TrackerSettings::labelOf(Field value)
 QString TrackerSettings::columnOf(Field value)
 {
     const FieldEntry *f = entryOf(value);
-    return f ? QString::fromUtf8(f->column) : QString();
+    return f ? QCoreApplication::translate("TrackerSettings", f->column) : QString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -23,15 +24,20 @@ struct TrackerSettings
     struct FieldEntry
     {
         Field value;
-        const char *label;   // UTF-8: the box's label in the window, for messages to the operator
-        const char *column;  // UTF-8: the plain name of the value, e.g. the log's column heading
+        // UTF-8: the box's label in the window, for messages to the operator; in
+        // every language as the window has always shown it.
+        const char *label;
+        // UTF-8: the plain name of the value in Russian, as it is written: the log's column
+        // heading, which is data and stays so in every language.
+        const char *column;
     };
     // The values in file order: the file, the line, the window and the log
     // all go by this one table, so that no list of them can fall out of step.
     static const std::array<FieldEntry, FieldCount> Fields;
     // The label the window shows beside the box ("#1", "Server", "Password").
     static QString labelOf(Field value);
-    // The value's plain name in Russian ("Номер 1", "Адрес сервера", "Пароль").
+    // The value's plain name in the operator's language, for messages
+    // ("Номер 1", "Адрес сервера", "Пароль"; "Phone number 1" in English).
     static QString columnOf(Field value);
 
     // The values used when there is no settings file.
@@ -54,14 +60,14 @@ struct TrackerSettings
 
 // clang-format off
 inline const std::array<TrackerSettings::FieldEntry, TrackerSettings::FieldCount> TrackerSettings::Fields = {{
-    {&TrackerSettings::phone1,         "#1",       "Номер 1"},
-    {&TrackerSettings::phone2,         "#2",       "Номер 2"},
-    {&TrackerSettings::phone3,         "#3",       "Номер 3"},
-    {&TrackerSettings::apn,            "APN",      "APN"},
-    {&TrackerSettings::serverAddress,  "Server",   "Адрес сервера"},
-    {&TrackerSettings::serverPort,     "port",     "Порт сервера"},
-    {&TrackerSettings::login,          "Login",    "Логин"},
-    {&TrackerSettings::password,       "Password", "Пароль"},
+    {&TrackerSettings::phone1,         "#1",       QT_TRANSLATE_NOOP("TrackerSettings", "Номер 1")},
+    {&TrackerSettings::phone2,         "#2",       QT_TRANSLATE_NOOP("TrackerSettings", "Номер 2")},
+    {&TrackerSettings::phone3,         "#3",       QT_TRANSLATE_NOOP("TrackerSettings", "Номер 3")},
+    {&TrackerSettings::apn,            "APN",      QT_TRANSLATE_NOOP("TrackerSettings", "APN")},
+    {&TrackerSettings::serverAddress,  "Server",   QT_TRANSLATE_NOOP("TrackerSettings", "Адрес сервера")},
+    {&TrackerSettings::serverPort,     "port",     QT_TRANSLATE_NOOP("TrackerSettings", "Порт сервера")},
+    {&TrackerSettings::login,          "Login",    QT_TRANSLATE_NOOP("TrackerSettings", "Логин")},
+    {&TrackerSettings::password,       "Password", QT_TRANSLATE_NOOP("TrackerSettings", "Пароль")},
 }};
 // clang-format on
 

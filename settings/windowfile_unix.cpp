@@ -2,6 +2,7 @@
 
 #include "settings/settingsfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace WindowFile {
@@ -17,10 +18,10 @@ QByteArray folderName(QString *why)
     if (home.startsWith('/'))
         return home + "/.config/velmora";
     if (why)
-        *why =
-            QStringLiteral("ни XDG_CONFIG_HOME, ни HOME не задают абсолютный путь к каталогу, и неясно, где "
-                           "хранить %1.")
-                .arg(QLatin1String(SettingsFile::FileName));
+        *why = QCoreApplication::translate("WindowFile",
+                                           "ни XDG_CONFIG_HOME, ни HOME не задают абсолютный путь к "
+                                           "каталогу, и неясно, где хранить %1.")
+                   .arg(QLatin1String(SettingsFile::FileName));
     return {};
 }
 
@@ -30,7 +31,8 @@ bool programEnters() { return false; }
 
 QString help()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "WindowFile",
         "запущенного из меню:\n"
         "                   ~/.config/velmora/Quorvel.ini ($XDG_CONFIG_HOME/velmora/Quorvel.ini,\n"
         "                   если XDG_CONFIG_HOME — абсолютный путь)");

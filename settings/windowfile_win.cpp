@@ -27,7 +27,8 @@ QString folder(QString *why)
     const QString appData = qEnvironmentVariable("APPDATA");
     if (appData.isEmpty()) {
         if (why)
-            *why = QStringLiteral("переменная APPDATA не задана, и неясно, где хранить %1.")
+            *why = QCoreApplication::translate("WindowFile",
+                                               "переменная APPDATA не задана, и неясно, где хранить %1.")
                        .arg(QLatin1String(SettingsFile::FileName));
         return {};
     }
@@ -40,10 +41,10 @@ bool programEnters() { return installed(); }
 
 QString help()
 {
-    return QStringLiteral(
-        "Velmora: установленного —\n"
-        "                   %APPDATA%\\Velmora\\Quorvel.ini, переносного — Quorvel.ini рядом\n"
-        "                   с программой");
+    return QCoreApplication::translate(
+        "WindowFile", "Velmora: установленного —\n"
+                      "                   %APPDATA%\\Velmora\\Quorvel.ini, переносного — Quorvel.ini рядом\n"
+                      "                   с программой");
 }
 
 }  // namespace WindowFile
