@@ -37,15 +37,13 @@ QString LineFault::words() const
     case Kind::CaUnreadable:
         return tr("в файле «%1» нет сертификатов, которые можно прочитать").arg(detail);
     case Kind::TlsRefused:
-        return tr("сертификат сервера не прошёл проверку, соединение разорвано: «%1»")
-            .arg(detail);
+        return tr("сертификат сервера не прошёл проверку, соединение разорвано: «%1»").arg(detail);
     case Kind::TlsFailed:
         return tr("TLS-соединение не установлено: «%1»").arg(detail);
     case Kind::NotRfc2217:
         return tr("сервер не управляет портом по RFC 2217");
     case Kind::NegotiationTimedOut:
-        return tr("сервер не подтвердил параметры линии за %1 с: он занят или не отвечает")
-            .arg(msecs / 1000);
+        return tr("сервер не подтвердил параметры линии за %1 с: он занят или не отвечает").arg(msecs / 1000);
     case Kind::FlowControlKept:
         return tr("сервер оставил управление потоком включённым");
     case Kind::ServerSaid:

@@ -53,8 +53,8 @@ int Language::installProgramTexts(const QString &language)
         return 0;
     const QString folder = QStringLiteral(":/i18n");
     int installed = 0;
-    const QStringList names = QDir(folder).entryList({QStringLiteral("*_") + language + QStringLiteral(".qm")},
-                                                      QDir::Files, QDir::Name);
+    const QStringList names = QDir(folder).entryList(
+        {QStringLiteral("*_") + language + QStringLiteral(".qm")}, QDir::Files, QDir::Name);
     for (const QString &name : names) {
         auto *translator = new QTranslator(QCoreApplication::instance());
         if (translator->load(name, folder) && QCoreApplication::installTranslator(translator))

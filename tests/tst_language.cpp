@@ -31,7 +31,6 @@ private slots:
     void programTexts();
     // Last: what the program installs stays installed.
     void programSetUp();
-
 };
 
 namespace {
@@ -68,8 +67,8 @@ void TestLanguage::chosen_data()
     QTest::newRow("English") << QStringList{QStringLiteral("en-US")} << QStringLiteral("en");
     QTest::newRow("British English, after a language without a catalogue")
         << QStringList{QStringLiteral("de-DE"), QStringLiteral("en-GB")} << QStringLiteral("en");
-    QTest::newRow("Russian before English") << QStringList{QStringLiteral("ru"), QStringLiteral("en")}
-                                            << QStringLiteral("ru");
+    QTest::newRow("Russian before English")
+        << QStringList{QStringLiteral("ru"), QStringLiteral("en")} << QStringLiteral("ru");
     QTest::newRow("the C locale") << QStringList{QStringLiteral("C")} << QStringLiteral("ru");
     QTest::newRow("nothing preferred") << QStringList{} << QStringLiteral("ru");
 }
@@ -98,7 +97,8 @@ void TestLanguage::contextMenu()
 {
     QFETCH(int, item);
     QFETCH(QString, words);
-    const std::unique_ptr<QTranslator> russian(Language::installQtTexts(QStringLiteral("ru"), Language::qtFolders()));
+    const std::unique_ptr<QTranslator> russian(
+        Language::installQtTexts(QStringLiteral("ru"), Language::qtFolders()));
     QVERIFY2(russian, "Qt's Russian catalogue was not found");
     QCOMPARE(menuText(MenuItem(item)), words);
 }
@@ -117,7 +117,8 @@ void TestLanguage::standardButtons()
 {
     QFETCH(QMessageBox::StandardButton, button);
     QFETCH(QString, words);
-    const std::unique_ptr<QTranslator> russian(Language::installQtTexts(QStringLiteral("ru"), Language::qtFolders()));
+    const std::unique_ptr<QTranslator> russian(
+        Language::installQtTexts(QStringLiteral("ru"), Language::qtFolders()));
     QVERIFY2(russian, "Qt's Russian catalogue was not found");
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), QStringLiteral("…"), button);
     QVERIFY(box.button(button));
@@ -152,10 +153,11 @@ void TestLanguage::programTexts_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("catalogues");
     QTest::addColumn<QString>("words");
-    QTest::newRow("Russian: the texts as written") << QStringLiteral("ru") << false << QStringLiteral("порт закрыт");
+    QTest::newRow("Russian: the texts as written")
+        << QStringLiteral("ru") << false << QStringLiteral("порт закрыт");
     QTest::newRow("English") << QStringLiteral("en") << true << QStringLiteral("the port is closed");
-    QTest::newRow("a language without a catalogue") << QStringLiteral("xx") << false
-                                                    << QStringLiteral("порт закрыт");
+    QTest::newRow("a language without a catalogue")
+        << QStringLiteral("xx") << false << QStringLiteral("порт закрыт");
 }
 
 void TestLanguage::programTexts()
@@ -179,7 +181,8 @@ void TestLanguage::programSetUp()
 {
     QCOMPARE(Language::setUp(), QStringLiteral("ru"));
     QCOMPARE(menuText(Copy), QStringLiteral("Копировать"));
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), QStringLiteral("…"), QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), QStringLiteral("…"),
+                    QMessageBox::Cancel);
     QCOMPARE(shown(box.button(QMessageBox::Cancel)->text()), QStringLiteral("Отмена"));
 }
 

@@ -79,7 +79,8 @@ int main(int argc, char *argv[])
     const QStringList scenes = {QStringLiteral("saved"), QStringLiteral("connection-error"),
                                 QStringLiteral("context-menu")};
     if (!scenes.contains(scene))
-        return fail(QStringLiteral("unknown scene %1 (%2, screen)").arg(scene, scenes.join(QStringLiteral(", "))));
+        return fail(
+            QStringLiteral("unknown scene %1 (%2, screen)").arg(scene, scenes.join(QStringLiteral(", "))));
 
     QTemporaryDir dir;  // start from the defaults, whatever the current directory holds
     QDir::setCurrent(dir.path());
@@ -97,9 +98,8 @@ int main(int argc, char *argv[])
     window.show();
     auto *saveButton = window.findChild<QPushButton *>(QStringLiteral("saveButton"));
     if (scene == QLatin1String("saved")) {
-        QObject::connect(&window, &MainWindow::replyJudged, &app, [&] {
-            saveWhen([] { return true; }, [&] { return window.grab(); }, out);
-        });
+        QObject::connect(&window, &MainWindow::replyJudged, &app,
+                         [&] { saveWhen([] { return true; }, [&] { return window.grab(); }, out); });
         QTimer::singleShot(0, saveButton, &QPushButton::click);
     } else if (scene == QLatin1String("connection-error")) {
         saveWhen([] { return QApplication::activeModalWidget() != nullptr; }, screen, out);
