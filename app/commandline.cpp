@@ -78,7 +78,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, bool velmoraOptions
         }
         if (velmoraOptions && arg == QLatin1String("--cacert")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                refused = QStringLiteral("--cacert: не указан файл");
+                refused = tr("--cacert: не указан файл");
                 break;
             }
             line.caFile = arguments.at(++i);
@@ -91,7 +91,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, bool velmoraOptions
         }
         if (velmoraOptions && arg == QLatin1String("--startup-failure")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                refused = QStringLiteral("--startup-failure: не указана причина");
+                refused = tr("--startup-failure: не указана причина");
                 break;
             }
             if (!answered) {
@@ -103,13 +103,12 @@ CommandLine CommandLine::parse(const QStringList &arguments, bool velmoraOptions
         }
         bool valueAttached = false;
         if (!arg.startsWith(QLatin1Char('-')) || arg.size() == 1) {
-            refused =
-                QStringLiteral("лишний аргумент «%1»: velmora не принимает ни файлов, ни портов").arg(arg);
+            refused = tr("лишний аргумент «%1»: velmora не принимает ни файлов, ни портов").arg(arg);
         } else if (const QtOption *qt = qtOption(arg, &valueAttached)) {
             if (qt->value && !valueAttached && ++i >= arguments.size())
-                refused = QStringLiteral("%1: не указано значение").arg(arg);
+                refused = tr("%1: не указано значение").arg(arg);
         } else {
-            refused = QStringLiteral("неизвестный параметр %1").arg(arg);
+            refused = tr("неизвестный параметр %1").arg(arg);
         }
     }
     if (!refused.isEmpty()) {
@@ -125,7 +124,7 @@ QString CommandLine::usage() { return CommandLine::helpText().section(QLatin1Cha
 
 QString CommandLine::helpText()
 {
-    return QStringLiteral(
+    return tr(
         "Запуск: velmora [--cacert ФАЙЛ] [параметры Qt]\n"
         "\n"
         "Открывает окно Velmora: настройка GPS-трекера через последовательный порт (кнопка Save)\n"
