@@ -97,26 +97,28 @@ QString failureText(const HeldMessage *why, const QString &fatal)
             chosen(QStringLiteral("-platform"), "QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
         const QStringList available = availablePlatforms();
         if (available.isEmpty())
-            return words(QT_TRANSLATE_NOOP("DisplayCheck",
-                                        "%1: окно не открыть — нет платформы Qt «%2» (её выбирает параметр "
-                                        "-platform или переменная QT_QPA_PLATFORM)"))
+            return words(
+                       QT_TRANSLATE_NOOP("DisplayCheck",
+                                         "%1: окно не открыть — нет платформы Qt «%2» (её выбирает параметр "
+                                         "-platform или переменная QT_QPA_PLATFORM)"))
                 .arg(heldProgram, platform);
         return words(QT_TRANSLATE_NOOP("DisplayCheck",
-                                    "%1: окно не открыть — нет платформы Qt «%2» (её выбирает параметр "
-                                    "-platform или переменная QT_QPA_PLATFORM); есть: %3"))
+                                       "%1: окно не открыть — нет платформы Qt «%2» (её выбирает параметр "
+                                       "-platform или переменная QT_QPA_PLATFORM); есть: %3"))
             .arg(heldProgram, platform, available.join(QStringLiteral(", ")));
     }
     if (why && why->category.startsWith("qt.qpa.")) {
         const QString display = chosen(QStringLiteral("-display"), "DISPLAY");
         if (display.isEmpty())
-            return words(QT_TRANSLATE_NOOP("DisplayCheck", "%1: окно не открыть — графический дисплей недоступен"))
+            return words(QT_TRANSLATE_NOOP("DisplayCheck",
+                                           "%1: окно не открыть — графический дисплей недоступен"))
                 .arg(heldProgram);
         return words(QT_TRANSLATE_NOOP("DisplayCheck", "%1: окно не открыть — графический дисплей недоступен "
-                                                    "(нет связи с дисплеем %2)"))
+                                                       "(нет связи с дисплеем %2)"))
             .arg(heldProgram, display);
     }
     return words(QT_TRANSLATE_NOOP("DisplayCheck", "%1: окно не открыть — графический дисплей недоступен "
-                                                "(сообщение Qt: %2)"))
+                                                   "(сообщение Qt: %2)"))
         .arg(heldProgram, why ? withCategory(*why) : fatal.section(QLatin1Char('\n'), 0, 0));
 }
 

@@ -113,7 +113,8 @@ int showLauncherFailure(int &argc, char **argv, const QString &program, const QS
     QApplication app(argc, argv);
     DisplayCheck::passQtMessages();
     Language::setUp();
-    QMessageBox::critical(nullptr, QStringLiteral("Velmora"), Velmora::tr("Velmora не запущена: %1").arg(failure));
+    QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
+                          Velmora::tr("Velmora не запущена: %1").arg(failure));
     return 1;
 }
 

@@ -195,10 +195,9 @@ void MainWindow::loadSettings()
     const SettingsFile::ReadResult read = SettingsFile::read();
     values_ = read.settings;
     if (!read.error.isEmpty()) {
-        startupNotice_ =
-            tr("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
-               "умолчанию; кнопка Exit запишет их в этот файл, если это обычный файл.")
-                .arg(SettingsFile::displayName(), read.error);
+        startupNotice_ = tr("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
+                            "умолчанию; кнопка Exit запишет их в этот файл, если это обычный файл.")
+                             .arg(SettingsFile::displayName(), read.error);
     } else if (read.moreValues) {
         startupNotice_ =
             tr("В файле настроек «%1» больше %2 значений; показаны первые %2. Если запятая "
@@ -432,12 +431,11 @@ void MainWindow::showOutcome(const SaveOutcome &outcome)
             tell(withNotice(tr("Не удалось открыть порт %1: %2. Ничего не отправлено.")
                                 .arg(port, network ? outcome.status.words() : outcome.status.describe())));
         } else {
-            tell(withNotice(
-                tr("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
-                    .arg(port)
-                    .arg(outcome.bytesSent)
-                    .arg(outcome.bytesTotal)
-                    .arg(outcome.failure.words())));
+            tell(withNotice(tr("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
+                                .arg(port)
+                                .arg(outcome.bytesSent)
+                                .arg(outcome.bytesTotal)
+                                .arg(outcome.failure.words())));
         }
         break;
     case SaveOutcome::Kind::Configured:

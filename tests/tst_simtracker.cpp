@@ -422,11 +422,14 @@ void TestSimTracker::printsInTheLocalesLanguage_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("notHeard");
 
-    QTest::newRow("English") << QStringList{"LANGUAGE=en", "LC_ALL=C.UTF-8"} << "received: " << "answer: "
+    QTest::newRow("English") << QStringList{"LANGUAGE=en", "LC_ALL=C.UTF-8"} << "received: "
+                             << "answer: "
                              << "not heard: sent at 9600 baud, but the tracker listens at 115200";
-    QTest::newRow("English locale") << QStringList{"LANGUAGE=", "LC_ALL=en_US.UTF-8"} << "received: " << "answer: "
+    QTest::newRow("English locale") << QStringList{"LANGUAGE=", "LC_ALL=en_US.UTF-8"} << "received: "
+                                    << "answer: "
                                     << "not heard: sent at 9600 baud, but the tracker listens at 115200";
-    QTest::newRow("Russian locale") << QStringList{"LANGUAGE=", "LC_ALL=ru_RU.UTF-8"} << "принято: " << "ответ: "
+    QTest::newRow("Russian locale") << QStringList{"LANGUAGE=", "LC_ALL=ru_RU.UTF-8"} << "принято: "
+                                    << "ответ: "
                                     << "не услышано: передано на 9600 бод, а трекер слушает на 115200";
 }
 
@@ -476,7 +479,8 @@ void TestSimTracker::printsInTheLocalesLanguage()
 
     const QString shown = QStringLiteral(R"(!1,2,3,internet,10.0.0.1,5001,mts,***\r\n)");
     QCOMPARE(out.split(QLatin1Char('\n')).mid(1, 4),
-             (QStringList{received + shown, answer + QStringLiteral("356938035643809"), received + shown, notHeard}));
+             (QStringList{received + shown, answer + QStringLiteral("356938035643809"), received + shown,
+                          notHeard}));
 }
 
 QTEST_GUILESS_MAIN(TestSimTracker)
