@@ -1,12 +1,18 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
 // What velmora's command line asks for. Read before the application object
 // exists, so that --help and --version answer on a terminal without a display.
+// Its words (the refusals, the help) are made as it is read and asked for: in
+// the operator's language once the catalogues are installed, in Russian before.
 struct CommandLine
 {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
+public:
     enum class Action {
         Window,       // start the window (Qt's own options pass through)
         Help,         // print helpText()
@@ -17,7 +23,7 @@ struct CommandLine
     };
     Action action = Action::Window;
     QString failure;  // ShowFailure: the reason, as the menu launcher gives it
-    QString error;    // Refused: why, in Russian
+    QString error;    // Refused: why, in the operator's language
     QString caFile;   // --cacert: the certificates rfc2217s:// servers must chain to; empty: the system's
 
     // velmoraOptions: whether velmora's own options are known, --startup-failure, --settings-dir

@@ -1,8 +1,13 @@
 #include "app/display.h"
 
+#include "settings/language.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QList>
+#include <QLocale>
+#include <QTranslator>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -56,29 +61,64 @@ QStringList availablePlatforms()
     return names;
 }
 
+// This file's words in the operator's language. A platform fails while
+// QApplication is being made, before any translator can be installed: the
+// program's catalogue is then read here for this one message.
+class Words
+{
+public:
+    Words()
+    {
+        const QString language = Language::choose(QLocale::system().uiLanguages());
+        // Without the catalogue (a language the window's texts have none of)
+        // the words stay as written.
+        if (language != Language::written())
+            (void)catalogue_.load(QStringLiteral(":/i18n/app_") + language + QStringLiteral(".qm"));
+    }
+    QString operator()(const char *source) const
+    {
+        const QString text = catalogue_.translate("DisplayCheck", source);
+        return text.isEmpty() ? QString::fromUtf8(source) : text;
+    }
+
+private:
+    QTranslator catalogue_;
+};
+
 // Why no platform started, in the program's words. Which failure it was is
 // told by the category of Qt's first warning (its loader's, or the
 // platform's own); the names come from what the program was given. Qt's own
 // text is only ever quoted, for a failure of another kind.
 QString failureText(const HeldMessage *why, const QString &fatal)
 {
+    const Words words;
     if (why && why->category == "qt.qpa.plugin") {
+        const QString platform =
+            chosen(QStringLiteral("-platform"), "QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
         const QStringList available = availablePlatforms();
-        return QStringLiteral("%1: окно не открыть — нет платформы Qt «%2» (её выбирает параметр -platform "
-                              "или переменная QT_QPA_PLATFORM)%3")
-            .arg(heldProgram,
-                 chosen(QStringLiteral("-platform"), "QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0),
-                 available.isEmpty()
-                     ? QString()
-                     : QStringLiteral("; есть: %1").arg(available.join(QStringLiteral(", "))));
+        if (available.isEmpty())
+            return words(
+                       QT_TRANSLATE_NOOP("DisplayCheck",
+                                         "%1: окно не открыть — нет платформы Qt «%2» (её выбирает параметр "
+                                         "-platform или переменная QT_QPA_PLATFORM)"))
+                .arg(heldProgram, platform);
+        return words(QT_TRANSLATE_NOOP("DisplayCheck",
+                                       "%1: окно не открыть — нет платформы Qt «%2» (её выбирает параметр "
+                                       "-platform или переменная QT_QPA_PLATFORM); есть: %3"))
+            .arg(heldProgram, platform, available.join(QStringLiteral(", ")));
     }
     if (why && why->category.startsWith("qt.qpa.")) {
         const QString display = chosen(QStringLiteral("-display"), "DISPLAY");
-        return QStringLiteral("%1: окно не открыть — графический дисплей недоступен%2")
-            .arg(heldProgram,
-                 display.isEmpty() ? QString() : QStringLiteral(" (нет связи с дисплеем %1)").arg(display));
+        if (display.isEmpty())
+            return words(QT_TRANSLATE_NOOP("DisplayCheck",
+                                           "%1: окно не открыть — графический дисплей недоступен"))
+                .arg(heldProgram);
+        return words(QT_TRANSLATE_NOOP("DisplayCheck", "%1: окно не открыть — графический дисплей недоступен "
+                                                       "(нет связи с дисплеем %2)"))
+            .arg(heldProgram, display);
     }
-    return QStringLiteral("%1: окно не открыть — графический дисплей недоступен (сообщение Qt: %2)")
+    return words(QT_TRANSLATE_NOOP("DisplayCheck", "%1: окно не открыть — графический дисплей недоступен "
+                                                   "(сообщение Qt: %2)"))
         .arg(heldProgram, why ? withCategory(*why) : fatal.section(QLatin1Char('\n'), 0, 0));
 }
 
@@ -121,9 +161,10 @@ QString missingReason(const QString &program, const QStringList &arguments)
             }))
             return {};
     }
-    return QStringLiteral("%1: нет графического дисплея (не заданы DISPLAY и WAYLAND_DISPLAY): "
-                          "запустите Velmora в графическом сеансе; без окна трекер настраивает "
-                          "velmora-provision")
+    return QCoreApplication::translate("DisplayCheck",
+                                       "%1: нет графического дисплея (не заданы DISPLAY и WAYLAND_DISPLAY): "
+                                       "запустите Velmora в графическом сеансе; без окна трекер настраивает "
+                                       "velmora-provision")
         .arg(program);
 }
 

@@ -44,12 +44,56 @@ void startFontconfig()
 
 void print(std::FILE *to, const QString &text) { std::fputs(text.toLocal8Bit().constData(), to); }
 
+// The words main() says itself.
+struct Velmora
+{
+    Q_DECLARE_TR_FUNCTIONS(Velmora)
+};
+
+// A refused command line: why, and how velmora is started.
+void printRefusal(const QString &why)
+{
+    print(stderr, QStringLiteral("velmora: %1\n%2\n")
+                      .arg(Velmora::tr("%1 (--help — справка)").arg(why), CommandLine::usage()));
+}
+
+// --help, and a command line refused: answered on the terminal in the
+// operator's language. An application object of their own carries the
+// translators (the window's start has its QApplication make none before
+// it); the line is read again, for its words to be made in that language.
+int answerOnTerminal(int &argc, char **argv, const QStringList &arguments)
+{
+    QCoreApplication core(argc, argv);
+    Language::setUp();
+    const CommandLine line = CommandLine::parse(arguments);
+    if (line.action == CommandLine::Action::Help) {
+        print(stdout, CommandLine::helpText());
+        return 0;
+    }
+    printRefusal(line.error);
+    return 2;
+}
+
+// No display to open the window on: said in the operator's language (an
+// application object for its translators alone, which needs no display).
+int refuseWithoutDisplay(int &argc, char **argv, const QString &program, const QStringList &arguments,
+                         const CommandLine &line)
+{
+    QCoreApplication core(argc, argv);
+    Language::setUp();
+    if (line.action == CommandLine::Action::ShowFailure)
+        print(stderr, QStringLiteral("velmora: %1\n").arg(line.failure));
+    print(stderr, DisplayCheck::missingReason(program, arguments) + QLatin1Char('\n'));
+    return 1;
+}
+
 // For the menu's launcher, which makes and enters this folder: the name as
 // the system has it, byte for byte, on a line of its own. (Windows' half
 // reads the program's own folder: an application object first.)
 int printSettingsFolder(int &argc, char **argv)
 {
     QCoreApplication core(argc, argv);
+    Language::setUp();
     QString why;
     const QByteArray folder = WindowFile::folderName(&why);
     if (folder.isEmpty()) {
@@ -70,7 +114,7 @@ int showLauncherFailure(int &argc, char **argv, const QString &program, const QS
     DisplayCheck::passQtMessages();
     Language::setUp();
     QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
-                          QStringLiteral("Velmora не запущена: %1").arg(failure));
+                          Velmora::tr("Velmora не запущена: %1").arg(failure));
     return 1;
 }
 
@@ -85,27 +129,19 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = CommandLine::parse(arguments);
     switch (commandLine.action) {
     case CommandLine::Action::Help:
-        print(stdout, CommandLine::helpText());
-        return 0;
+    case CommandLine::Action::Refused:
+        return answerOnTerminal(argc, argv, arguments);
     case CommandLine::Action::Version:
         print(stdout, QStringLiteral("velmora %1\n").arg(QLatin1String(VELMORA_VERSION)));
         return 0;
-    case CommandLine::Action::Refused:
-        print(stderr, QStringLiteral("velmora: %1 (--help — справка)\n%2\n")
-                          .arg(commandLine.error, CommandLine::usage()));
-        return 2;
     case CommandLine::Action::SettingsDir:
         return printSettingsFolder(argc, argv);
     case CommandLine::Action::ShowFailure:
     case CommandLine::Action::Window:
         break;
     }
-    if (const QString reason = DisplayCheck::missingReason(program, arguments); !reason.isEmpty()) {
-        if (commandLine.action == CommandLine::Action::ShowFailure)
-            print(stderr, QStringLiteral("velmora: %1\n").arg(commandLine.failure));
-        print(stderr, reason + QLatin1Char('\n'));
-        return 1;
-    }
+    if (!DisplayCheck::missingReason(program, arguments).isEmpty())
+        return refuseWithoutDisplay(argc, argv, program, arguments, commandLine);
     if (commandLine.action == CommandLine::Action::ShowFailure)
         return showLauncherFailure(argc, argv, program, arguments, commandLine.failure);
 
@@ -126,8 +162,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     DisplayCheck::passQtMessages();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    // Qt's own texts (a box's context menu, the standard buttons) in the
-    // operator's language: installed before any widget takes its words.
+    // The program's texts and Qt's own (a box's context menu, the standard
+    // buttons) in the operator's language: installed before any widget or
+    // message takes its words.
     Language::setUp();
     // The settings file is Quorvel.ini in the working directory. The
     // installed Windows program (in Program Files, which is not the
@@ -151,9 +188,8 @@ int main(int argc, char *argv[])
     // as a wrong option is, before the window opens. Read once the
     // application exists: Qt's TLS backend, which reads it, wants one.
     if (!commandLine.caFile.isEmpty() && !NetworkLine::caFileReadable(commandLine.caFile)) {
-        print(stderr, QStringLiteral("velmora: --cacert: %1 (--help — справка)\n%2\n")
-                          .arg(LineFault::with(LineFault::Kind::CaUnreadable, commandLine.caFile).words(),
-                               CommandLine::usage()));
+        printRefusal(QStringLiteral("--cacert: %1")
+                         .arg(LineFault::with(LineFault::Kind::CaUnreadable, commandLine.caFile).words()));
         return 2;
     }
     MainWindow window(PortMap::fromPorts(ports));

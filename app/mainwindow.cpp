@@ -84,6 +84,12 @@ MainWindow::MainWindow(const PortMap &ports, Probe probe, QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
+QString MainWindow::connectionMessage()
+{
+    // Byte for byte as the operators have always read it ("СОМ" in Cyrillic letters).
+    return tr("Нет связи, проверьте подключение устройства. Номер СОМ-порта не должен быть более 9");
+}
+
 QFont MainWindow::dialogFont()
 {
     // The layout was drawn for an 8-point dialog font; wider or larger faces
@@ -144,7 +150,7 @@ void MainWindow::buildWindow()
     // where it leads. The boxes' names are in the layout, beside their labels.
     for (QGroupBox *group : findChildren<QGroupBox *>())
         group->setAccessibleName(group->title());
-    ui_->portSelector->lineEdit()->setAccessibleName(QStringLiteral("COM-порт"));
+    ui_->portSelector->lineEdit()->setAccessibleName(tr("COM-порт"));
     ui_->webLink->setAccessibleDescription(QStringLiteral("https://") + WebAddress);
 
     ui_->serverAddressBox->setFocus();
@@ -189,15 +195,14 @@ void MainWindow::loadSettings()
     const SettingsFile::ReadResult read = SettingsFile::read();
     values_ = read.settings;
     if (!read.error.isEmpty()) {
-        startupNotice_ =
-            QStringLiteral("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
-                           "умолчанию; кнопка Exit запишет их в этот файл, если это обычный файл.")
-                .arg(SettingsFile::displayName(), read.error);
+        startupNotice_ = tr("Файл настроек «%1» не удалось прочитать (%2). Показаны значения по "
+                            "умолчанию; кнопка Exit запишет их в этот файл, если это обычный файл.")
+                             .arg(SettingsFile::displayName(), read.error);
     } else if (read.moreValues) {
         startupNotice_ =
-            QStringLiteral("В файле настроек «%1» больше %2 значений; показаны первые %2. Если запятая "
-                           "попала внутрь значения, следующие значения сдвинуты: проверьте поля. Кнопка Exit "
-                           "запишет %2 значений.")
+            tr("В файле настроек «%1» больше %2 значений; показаны первые %2. Если запятая "
+               "попала внутрь значения, следующие значения сдвинуты: проверьте поля. Кнопка Exit "
+               "запишет %2 значений.")
                 .arg(SettingsFile::displayName(), QString::number(TrackerSettings::FieldCount));
     }
 }
@@ -344,13 +349,13 @@ void MainWindow::onSaveClicked()
         return;
     }
     if (!unreadable.isEmpty()) {
-        tell(unreadable + QStringLiteral(". Исправьте имя; ничего не отправлено."));
+        tell(tr("%1. Исправьте имя; ничего не отправлено.").arg(unreadable));
         return;
     }
     const int port = TrackerLine::portDigit(typed);
     if (port == 0 && typed.size() >= 4 && typed.at(3) == QLatin1Char('0')) {
-        tell(QStringLiteral("«%1» — не имя порта: номера COM — от 1 до 9. Выберите порт в списке; ничего "
-                            "не отправлено.")
+        tell(tr("«%1» — не имя порта: номера COM — от 1 до 9. Выберите порт в списке; ничего "
+                "не отправлено.")
                  .arg(typed));
         return;
     }
@@ -414,7 +419,7 @@ void MainWindow::showOutcome(const SaveOutcome &outcome)
     // said beside the outcome, as a notice, not as a failure.
     QString notice = outcome.status.noticeOnce(&toldLeftovers_);
     if (!notice.isEmpty())
-        notice = QStringLiteral("Порт %1: %2").arg(port, notice);
+        notice = tr("Порт %1: %2").arg(port, notice);
     const auto withNotice = [&notice](const QString &text) {
         return notice.isEmpty() ? text : text + QStringLiteral("\n\n") + notice;
     };
@@ -423,15 +428,14 @@ void MainWindow::showOutcome(const SaveOutcome &outcome)
     case SaveOutcome::Kind::PortFailed:
         // Nothing was judged: the IMEI box keeps what it shows.
         if (outcome.status.kind != PortStatus::Kind::Free) {
-            tell(withNotice(QStringLiteral("Не удалось открыть порт %1: %2. Ничего не отправлено.")
+            tell(withNotice(tr("Не удалось открыть порт %1: %2. Ничего не отправлено.")
                                 .arg(port, network ? outcome.status.words() : outcome.status.describe())));
         } else {
-            tell(withNotice(
-                QStringLiteral("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
-                    .arg(port)
-                    .arg(outcome.bytesSent)
-                    .arg(outcome.bytesTotal)
-                    .arg(outcome.failure.words())));
+            tell(withNotice(tr("Не удалось отправить настройки в порт %1: передано %2 из %3 байт (%4).")
+                                .arg(port)
+                                .arg(outcome.bytesSent)
+                                .arg(outcome.bytesTotal)
+                                .arg(outcome.failure.words())));
         }
         break;
     case SaveOutcome::Kind::Configured:
@@ -442,7 +446,7 @@ void MainWindow::showOutcome(const SaveOutcome &outcome)
         break;
     case SaveOutcome::Kind::NoAnswer:
     case SaveOutcome::Kind::WrongLength:
-        tell(withNotice(ConnectionMessage));
+        tell(withNotice(connectionMessage()));
         ui_->imeiBox->setText(QString::fromLatin1(TrackerLine::ImeiPlaceholder));
         break;
     case SaveOutcome::Kind::Refused:
@@ -463,7 +467,7 @@ void MainWindow::onExitClicked()
     save_.cancel();  // Exit judges no answer, and the port is released
     QString error;
     if (!SettingsFile::write(values_, &error)) {
-        tell(QStringLiteral("Не удалось сохранить настройки в файл «%1»: %2. Настройки не сохранены.")
+        tell(tr("Не удалось сохранить настройки в файл «%1»: %2. Настройки не сохранены.")
                  .arg(SettingsFile::displayName(), error));
     }
     close();

@@ -63,11 +63,10 @@ public:
     // the application's, so that no other face is matched at start-up.
     static QFont dialogFont();
 
-    // The program speaks one language: its texts are literals, not tr(), so
-    // that no translation or locale can change the captions and messages the
-    // operators know.
-    inline static const QString ConnectionMessage =
-        QStringLiteral("Нет связи, проверьте подключение устройства. Номер СОМ-порта не должен быть более 9");
+    // What a Save with no answer, or with one that is no IMEI, shows, in the
+    // operator's language (written in Russian as the operators know it).
+    static QString connectionMessage();
+    // The site the link names and opens: an address, the same in every language.
     inline static const QString WebAddress = QStringLiteral("velmora.example");
 
 signals:

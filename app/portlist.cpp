@@ -41,7 +41,7 @@ private:
 
 }  // namespace
 
-QString PortList::goneTip(const QString &tip) { return QStringLiteral("Отключён: ") + tip; }
+QString PortList::goneTip(const QString &tip) { return tr("Отключён: %1").arg(tip); }
 
 int PortList::indexOf(int comNumber) const { return selector_->findData(comNumber, ComNumberRole); }
 

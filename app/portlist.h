@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class QComboBox;
@@ -9,6 +10,8 @@ class QComboBox;
 // or typed stays, and the caret with it.
 class PortList
 {
+    Q_DECLARE_TR_FUNCTIONS(PortList)
+
 public:
     explicit PortList(QComboBox *selector) : selector_(selector) {}
 

@@ -4,6 +4,7 @@
 #include "link/portmap.h"
 #include "simtracker/simtracker.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <memory>
@@ -12,6 +13,8 @@
 // account of what the tracker received, did not hear, and answered.
 class Demo
 {
+    Q_DECLARE_TR_FUNCTIONS(Demo)
+
 public:
     // Null, with the reason, when no pseudo-terminal could be made.
     static std::unique_ptr<Demo> create(QTextStream &out, QString *error);

@@ -2,6 +2,7 @@
 // without hardware. It creates a pseudo-terminal (or serves a device given
 // with --device), prints the path the program should open, prints each
 // configuration line it receives (its password hidden) and answers an IMEI.
+#include "settings/language.h"
 #include "simtracker/simtracker.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,15 @@ namespace {
 constexpr int MaxMs = 60000;
 constexpr int MaxPieces = 256;
 
+// The words main() says itself.
+struct SimTrackerMain
+{
+    Q_DECLARE_TR_FUNCTIONS(SimTrackerMain)
+};
+
 QString helpText()
 {
-    return QStringLiteral(
+    return SimTrackerMain::tr(
         "Запуск: velmora-simtracker [параметры]\n"
         "\n"
         "Изображает GPS-трекер на последовательной линии: создаёт псевдотерминал (или обслуживает\n"
@@ -63,6 +70,8 @@ struct Settings
 // QCommandLineParser, whose texts are English.
 class CommandLine
 {
+    Q_DECLARE_TR_FUNCTIONS(SimTrackerCommandLine)
+
 public:
     explicit CommandLine(const QStringList &arguments) : arguments_(arguments) {}
 
@@ -78,7 +87,7 @@ public:
         for (at_ = 1; at_ < arguments_.size(); ++at_) {
             const QString &arg = arguments_.at(at_);
             if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-"))
-                return fail(QStringLiteral("лишний аргумент «%1»").arg(arg));
+                return fail(tr("лишний аргумент «%1»").arg(arg));
             if (arg == QLatin1String("--")) {
                 optionsEnded = true;
                 continue;
@@ -92,23 +101,22 @@ public:
                 if (!take(&out->device))
                     return false;
                 if (out->device.isEmpty())
-                    return fail(QStringLiteral("%1: пустой путь").arg(name_));
+                    return fail(tr("%1: пустой путь").arg(name_));
             } else if (name_ == QLatin1String("--imei")) {
                 QString imei;
                 if (!take(&imei))
                     return false;
                 if (imei.isEmpty())
-                    return fail(
-                        QStringLiteral("%1: пустой ответ (чтобы не отвечать, есть --silent)").arg(name_));
+                    return fail(tr("%1: пустой ответ (чтобы не отвечать, есть --silent)").arg(name_));
                 out->tracker.imei = imei.toLocal8Bit();
             } else if (name_ == QLatin1String("--delay")) {
-                if (!takeNumber(&out->tracker.delayMs, 0, MaxMs, QStringLiteral("миллисекунд")))
+                if (!takeNumber(&out->tracker.delayMs, 0, MaxMs, Milliseconds))
                     return false;
             } else if (name_ == QLatin1String("--split")) {
-                if (!takeNumber(&out->tracker.pieces, 1, MaxPieces, QStringLiteral("частей")))
+                if (!takeNumber(&out->tracker.pieces, 1, MaxPieces, Pieces))
                     return false;
             } else if (name_ == QLatin1String("--pause")) {
-                if (!takeNumber(&out->tracker.pauseMs, 0, MaxMs, QStringLiteral("миллисекунд")))
+                if (!takeNumber(&out->tracker.pauseMs, 0, MaxMs, Milliseconds))
                     return false;
             } else if (name_ == QLatin1String("--help") || name_ == QLatin1String("-h")) {
                 if (!takeFlag(&out->help))
@@ -119,13 +127,12 @@ public:
             } else {
                 const auto *flag = std::find(std::begin(answerFlags), std::end(answerFlags), name_);
                 if (flag == std::end(answerFlags))
-                    return fail(QStringLiteral("неизвестный параметр %1").arg(name_));
+                    return fail(tr("неизвестный параметр %1").arg(name_));
                 bool set = false;
                 if (!takeFlag(&set))
                     return false;
                 if (!answerGiven.isEmpty() && answerGiven != name_)
-                    return fail(
-                        QStringLiteral("%1 и %2: ответ может быть только один").arg(answerGiven, name_));
+                    return fail(tr("%1 и %2: ответ может быть только один").arg(answerGiven, name_));
                 answerGiven = name_;
                 out->tracker.reply = answerKinds[flag - std::begin(answerFlags)];
             }
@@ -143,19 +150,25 @@ private:
     bool take(QString *value)
     {
         if (seen_.contains(name_))
-            return fail(QStringLiteral("%1 указан дважды").arg(name_));
+            return fail(tr("%1 указан дважды").arg(name_));
         seen_.append(name_);
         if (hasValue_) {
             *value = inlineValue_;
             return true;
         }
         if (at_ + 1 >= arguments_.size())
-            return fail(QStringLiteral("%1: не указано значение").arg(name_));
+            return fail(tr("%1: не указано значение").arg(name_));
         *value = arguments_.at(++at_);
         return true;
     }
+    // The refusals of a number out of its range, one for each kind of number.
+    static constexpr const char *Milliseconds =
+        QT_TRANSLATE_NOOP("SimTrackerCommandLine", "%1: нужно число миллисекунд от %2 до %3, а не «%4»");
+    static constexpr const char *Pieces =
+        QT_TRANSLATE_NOOP("SimTrackerCommandLine", "%1: нужно число частей от %2 до %3, а не «%4»");
+
     // Decimal digits only: "6OO", "-5", "1s" and " 600" are not numbers here.
-    bool takeNumber(int *number, int low, int high, const QString &unit)
+    bool takeNumber(int *number, int low, int high, const char *outOfRange)
     {
         QString text;
         if (!take(&text))
@@ -166,18 +179,14 @@ private:
             });
         const int n = digits ? text.toInt() : -1;
         if (n < low || n > high)
-            return fail(QStringLiteral("%1: нужно число %2 от %3 до %4, а не «%5»")
-                            .arg(name_, unit)
-                            .arg(low)
-                            .arg(high)
-                            .arg(text));
+            return fail(tr(outOfRange).arg(name_).arg(low).arg(high).arg(text));
         *number = n;
         return true;
     }
     bool takeFlag(bool *flag)
     {
         if (hasValue_)
-            return fail(QStringLiteral("%1 не принимает значения").arg(name_));
+            return fail(tr("%1 не принимает значения").arg(name_));
         *flag = true;
         return true;
     }
@@ -197,10 +206,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-simtracker"));
+    // Before the command line is read: its refusals, the help and every line
+    // after them in the operator's language.
+    Language::setUp();
     Settings settings;
     QString why;
     if (!CommandLine(QCoreApplication::arguments()).read(&settings, &why)) {
-        std::fprintf(stderr, "velmora-simtracker: %s (--help — справка)\n%s\n", why.toLocal8Bit().constData(),
+        const QString refusal = SimTrackerMain::tr("%1 (--help — справка)").arg(why);
+        std::fprintf(stderr, "velmora-simtracker: %s\n%s\n", refusal.toLocal8Bit().constData(),
                      helpText().section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
         return 2;
     }
@@ -222,22 +235,22 @@ int main(int argc, char *argv[])
     if (!ok) {
         QTextStream(stderr) << "velmora-simtracker: "
                             << (!settings.device.isEmpty() ? settings.device
-                                                           : QStringLiteral("псевдотерминал не создан"))
+                                                           : SimTrackerMain::tr("псевдотерминал не создан"))
                             << ": " << error << Qt::endl;
         return 1;
     }
     out << tracker.devicePath() << Qt::endl;
     QObject::connect(&tracker, &SimTracker::lineReceived, [&out](const QByteArray &line) {
-        out << "принято: " << SimTracker::shown(line) << Qt::endl;
+        out << SimTrackerMain::tr("принято: %1").arg(SimTracker::shown(line)) << Qt::endl;
     });
     QObject::connect(&tracker, &SimTracker::lineGarbled, [&out](const QByteArray &, const QString &reason) {
-        out << "не услышано: " << reason << Qt::endl;
+        out << SimTrackerMain::tr("не услышано: %1").arg(reason) << Qt::endl;
     });
     QObject::connect(&tracker, &SimTracker::answered, [&out](const QByteArray &bytes) {
-        out << "ответ: " << SimTracker::shown(bytes) << Qt::endl;
+        out << SimTrackerMain::tr("ответ: %1").arg(SimTracker::shown(bytes)) << Qt::endl;
     });
     QObject::connect(&tracker, &SimTracker::answerLost, [&out](const QByteArray &) {
-        out << "ответ потерян: порт никем не открыт" << Qt::endl;
+        out << SimTrackerMain::tr("ответ потерян: порт никем не открыт") << Qt::endl;
     });
     QObject::connect(&tracker, &SimTracker::closed, &app, &QCoreApplication::quit);
     return app.exec();

@@ -40,21 +40,16 @@ bool asExpected(const HeardSettings &s)
 QString SimTracker::notHeardBecause(const HeardSettings &s)
 {
     if (s.outputBaud != TrackerBaud)
-        return QStringLiteral("передано на %1 бод, а трекер слушает на %2")
-            .arg(s.outputBaud)
-            .arg(TrackerBaud);
+        return tr("передано на %1 бод, а трекер слушает на %2").arg(s.outputBaud).arg(TrackerBaud);
     if (s.inputBaud != TrackerBaud) {
         // The tracker would hear it, but its answer could not be heard: it is
         // not answered, which the program sees the same way.
-        return QStringLiteral("программа слушает на %1 бод, а трекер отвечает на %2")
-            .arg(s.inputBaud)
-            .arg(TrackerBaud);
+        return tr("программа слушает на %1 бод, а трекер отвечает на %2").arg(s.inputBaud).arg(TrackerBaud);
     }
     if (s.dataBits != 8)
-        return QStringLiteral("передано с %1 битами данных, а трекер принимает 8").arg(s.dataBits);
+        return tr("передано с %1 битами данных, а трекер принимает 8").arg(s.dataBits);
     if (s.parity != 'N')
-        return QStringLiteral("передано с чётностью %1, а трекер принимает без неё")
-            .arg(QLatin1Char(s.parity));
+        return tr("передано с чётностью %1, а трекер принимает без неё").arg(QLatin1Char(s.parity));
     return {};
 }
 

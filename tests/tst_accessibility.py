@@ -74,8 +74,9 @@ class Session:
         # The demo's port is locked in a folder of the test's own, not the system's.
         locks = os.path.join(root, "locks")
         os.mkdir(locks)
+        # In Russian, whatever the caller's LANGUAGE: the names below are the window's Russian ones.
         self.env.update(HOME=root, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(root, "config"),
-                        LC_ALL="C.UTF-8", VELMORA_LOCK_DIRS=locks)
+                        LC_ALL="C.UTF-8", LANGUAGE="ru", VELMORA_LOCK_DIRS=locks)
         self.xvfb = None
         self.bus_pid = None
         self.launcher = None

@@ -19,6 +19,8 @@ private slots:
     void noDisplay();
     void unknownOption_data();
     void unknownOption();
+    void language_data();
+    void language();
 
 private:
     struct Run
@@ -28,13 +30,22 @@ private:
         QString out, err;
     };
     // Runs a program to its end with no display named and no platform chosen
-    // but the ones given.
+    // but the ones given; `locale` sets variables ("NAME=value") or unsets
+    // them ("NAME=").
     static Run run(const QString &program, const QStringList &arguments, const QString &display,
-                   const QString &platform = QString())
+                   const QString &platform = QString(), const QStringList &locale = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QLatin1String(name));
+        for (const QString &setting : locale) {
+            const QString name = setting.section(QLatin1Char('='), 0, 0);
+            const QString value = setting.section(QLatin1Char('='), 1);
+            if (value.isEmpty())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);
         if (!platform.isEmpty())
@@ -226,6 +237,102 @@ void TestCommandLine::unknownOption()
     QCOMPARE(r.out, QString());
     const QString name = QFileInfo(program).fileName();
     QVERIFY2(r.err.startsWith(name + QStringLiteral(": неизвестный параметр ") + named), qPrintable(r.err));
+}
+
+void TestCommandLine::language_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");  // DISPLAY; unset when empty
+    QTest::addColumn<QStringList>("locale");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");  // what standard output, or else standard error, starts with
+    QTest::addColumn<QString>("second");  // its second line's start (a refusal's usage line); empty: not checked
+
+    // English by LANGUAGE (which Qt reads first), or by the locale with no LANGUAGE; Russian
+    // by a Russian locale, and for one the program has no catalogue of.
+    const QStringList english{"LANGUAGE=en", "LC_ALL=C.UTF-8"};
+    const QStringList englishLocale{"LANGUAGE=", "LC_ALL=en_US.UTF-8"};
+    const QStringList russianLocale{"LANGUAGE=", "LC_ALL=ru_RU.UTF-8"};
+    const QStringList germanLocale{"LANGUAGE=", "LC_ALL=de_DE.UTF-8"};
+    const QString velmora = QStringLiteral(VELMORA);
+    auto row = [](const char *name, const QString &program, const QStringList &arguments, const QStringList &locale,
+                  int status, const QString &text, const QString &second = QString(),
+                  const QString &display = QString()) {
+        QTest::newRow(name) << program << arguments << display << locale << status << text << second;
+    };
+    row("velmora --help, English", velmora, {"--help"}, english, 0, "Usage: velmora [--cacert FILE] [Qt options]");
+    row("velmora --help, English locale", velmora, {"--help"}, englishLocale, 0, "Usage: velmora [--cacert FILE]");
+    row("velmora --help, Russian locale", velmora, {"--help"}, russianLocale, 0,
+        "Запуск: velmora [--cacert ФАЙЛ] [параметры Qt]");
+    row("velmora --help, a locale without a catalogue", velmora, {"--help"}, germanLocale, 0, "Запуск: velmora");
+    row("velmora refuses, English", velmora, {"--bogus"}, english, 2,
+        "velmora: unknown option --bogus (--help for help)", "Usage: velmora");
+    row("velmora refuses, English locale", velmora, {"/dev/ttyUSB0"}, englishLocale, 2,
+        "velmora: unexpected argument \"/dev/ttyUSB0\": velmora takes neither files nor ports (--help for help)",
+        "Usage: velmora");
+    row("velmora refuses, Russian locale", velmora, {"--bogus"}, russianLocale, 2,
+        "velmora: неизвестный параметр --bogus (--help — справка)", "Запуск: velmora");
+    row("velmora refuses --cacert without a file, English", velmora, {"--cacert"}, english, 2,
+        "velmora: --cacert: no file given (--help for help)", "Usage: velmora");
+    row("velmora without a display, English", velmora, {}, english, 1,
+        "velmora: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set): start Velmora in a "
+        "graphical session; without a window, velmora-provision configures the tracker");
+    row("velmora without a display, Russian locale", velmora, {}, russianLocale, 1,
+        "velmora: нет графического дисплея (не заданы DISPLAY и WAYLAND_DISPLAY)");
+    row("velmora with a display that cannot be reached, English", velmora, {}, english, 1,
+        "velmora: cannot open the window — the graphical display cannot be reached (no connection to display "
+        ":9753)",
+        QString(), ":9753");
+    row("velmora with a platform Qt does not have, English", velmora, {"-platform", "nothing"}, english, 1,
+        "velmora: cannot open the window — there is no Qt platform \"nothing\" (chosen by the -platform option "
+        "or the QT_QPA_PLATFORM variable); there are: ");
+#ifdef VELMORA_DEMO
+    const QString demo = QStringLiteral(VELMORA_DEMO);
+    row("velmora-demo --help, English", demo, {"--help"}, english, 0, "Usage: velmora-demo [Qt options]");
+    row("velmora-demo --help, Russian locale", demo, {"--help"}, russianLocale, 0,
+        "Запуск: velmora-demo [параметры Qt]");
+    row("velmora-demo refuses, English", demo, {"--startup-failure", "x"}, english, 2,
+        "velmora-demo: unknown option --startup-failure (--help for help)", "Usage: velmora-demo");
+    row("velmora-demo without a display, English", demo, {}, english, 1, "velmora-demo: no graphical display");
+#endif
+#ifdef VELMORA_SIMTRACKER
+    const QString simtracker = QStringLiteral(VELMORA_SIMTRACKER);
+    row("velmora-simtracker --help, English", simtracker, {"--help"}, english, 0,
+        "Usage: velmora-simtracker [options]");
+    row("velmora-simtracker --help, Russian locale", simtracker, {"--help"}, russianLocale, 0,
+        "Запуск: velmora-simtracker [параметры]");
+    row("velmora-simtracker refuses, English locale", simtracker, {"--delay", "6OO"}, englishLocale, 2,
+        "velmora-simtracker: --delay: needs a number of milliseconds from 0 to 60000, not \"6OO\" (--help for "
+        "help)",
+        "Usage: velmora-simtracker");
+    row("velmora-simtracker refuses, Russian locale", simtracker, {"--split", "0"}, russianLocale, 2,
+        "velmora-simtracker: --split: нужно число частей от 1 до 256, а не «0» (--help — справка)",
+        "Запуск: velmora-simtracker");
+#endif
+}
+
+// Every word a program says on the terminal follows the locale: English
+// where it asks for it, whole (no Russian left in it), Russian otherwise.
+void TestCommandLine::language()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(QStringList, locale);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    QFETCH(QString, second);
+    const Run r = run(program, arguments, display, QString(), locale);
+    QCOMPARE(r.exitStatus, QProcess::NormalExit);
+    QCOMPARE(r.status, status);
+    const QString said = status == 0 ? r.out : r.err;
+    QVERIFY2(said.startsWith(text), qPrintable(said));
+    if (!second.isEmpty())
+        QVERIFY2(said.section(QLatin1Char('\n'), 1, 1).startsWith(second), qPrintable(said));
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    if (locale.contains(QStringLiteral("LANGUAGE=en")) || locale.contains(QStringLiteral("LC_ALL=en_US.UTF-8")))
+        QVERIFY2(!(r.out + r.err).contains(cyrillic), qPrintable(r.out + r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -221,7 +221,7 @@ void TestSave::judgement()
     if (shown.isEmpty()) {
         QCOMPARE(messages->seen.size(), 1);
         QCOMPARE(messages->seen.at(0).title, QStringLiteral("Velmora"));
-        QCOMPARE(messages->seen.at(0).text, MainWindow::ConnectionMessage);
+        QCOMPARE(messages->seen.at(0).text, MainWindow::connectionMessage());
         QCOMPARE(messages->seen.at(0).icon, QMessageBox::NoIcon);
         QCOMPARE(messages->seen.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
@@ -250,7 +250,7 @@ void TestSave::echoedLineIsNoImei()
     QCOMPARE(tracker->lines().at(0).size(), 15);
     QCOMPARE(imeiShown(), QStringLiteral("XXXXXXXXXXXXXXX"));
     QCOMPARE(messages->seen.size(), 1);
-    QCOMPARE(messages->seen.at(0).text, MainWindow::ConnectionMessage);
+    QCOMPARE(messages->seen.at(0).text, MainWindow::connectionMessage());
 }
 
 // The port is let go when the reply is judged, before the connection message
@@ -360,7 +360,7 @@ void TestSave::deviceVanishesWhileWaiting()
     QTRY_VERIFY_WITH_TIMEOUT(!form->save().isPortOpen(), 5000);
     QCOMPARE(judged(), Judgement::Message);
     QCOMPARE(messages->seen.size(), 1);
-    QCOMPARE(messages->seen.at(0).text, MainWindow::ConnectionMessage);
+    QCOMPARE(messages->seen.at(0).text, MainWindow::connectionMessage());
 
     // Still usable: the next Save reports the port that will not open.
     save();

@@ -1,12 +1,16 @@
 #include "fixture.h"
 
+#include "settings/language.h"
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTranslator>
 
 // The window as built: its controls, the limits and states, the editing rules.
 // Where the controls sit and whether their texts fit is tst_layout's.
@@ -33,6 +37,8 @@ private slots:
     void editingRules();
     void commaLocale_data();
     void commaLocale();
+    void language_data();
+    void language();
 
 private:
     template <class W> W *find(const char *name)
@@ -337,6 +343,57 @@ void TestWindow::commaLocale()
     edit->insert(pasted);
     QCOMPARE(edit->text(), port);
     QCOMPARE(form->workingValues().serverPort, port);
+}
+
+// The window in the operator's language: the names it gives assistive
+// technology and its connection error are translated, the captions and
+// tooltips it has always shown are not.
+void TestWindow::language_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("connectionError");
+    QTest::addColumn<QStringList>("names");  // server address box, port selector's field, IMEI box, link
+    QTest::newRow("Russian: as written")
+        << QStringLiteral("ru")
+        << QStringLiteral("Нет связи, проверьте подключение устройства. Номер \u0421\u041e\u041c-порта не должен быть "
+                          "более 9")
+        << QStringList{"Адрес сервера", "COM-порт", "IMEI трекера", "Сайт velmora.example"};
+    QTest::newRow("English")
+        << QStringLiteral("en")
+        << QStringLiteral("No connection. Check that the device is connected. The COM port number must not be "
+                          "greater than 9")
+        << QStringList{"Server address", "COM port", "Tracker's IMEI", "velmora.example website"};
+}
+
+void TestWindow::language()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, connectionError);
+    QFETCH(QStringList, names);
+    Language::installProgramTexts(language);
+    const auto uninstall = qScopeGuard([] {
+        // A deleted translator is removed from the application: the next test reads Russian again.
+        qDeleteAll(QCoreApplication::instance()->findChildren<QTranslator *>());
+    });
+    form = std::make_unique<MainWindow>(bench->ports);  // made in that language
+
+    QCOMPARE((QStringList{box("serverAddressBox")->accessibleName(),
+                          find<QComboBox>("portSelector")->lineEdit()->accessibleName(),
+                          box("imeiBox")->accessibleName(), find<QLabel>("webLink")->accessibleName()}),
+             names);
+    QCOMPARE(find<QGroupBox>("serverGroup")->title(), QStringLiteral("Server"));
+    QCOMPARE(box("serverAddressBox")->toolTip(), QStringLiteral("Enter IP adres of server"));
+    QCOMPARE(find<QPushButton>("saveButton")->text(), QStringLiteral("Save"));
+
+    SimTracker::Options silent;
+    silent.reply = SimTracker::Reply::Silence;
+    bench->at(1)->setOptions(silent);
+    MessageCatcher messages;
+    QSignalSpy judged(form.get(), &MainWindow::replyJudged);
+    find<QPushButton>("saveButton")->click();
+    QVERIFY(judged.wait(10000));
+    QCOMPARE(messages.seen.size(), 1);
+    QCOMPARE(messages.seen.at(0).text, connectionError);
 }
 
 QTEST_MAIN(TestWindow)

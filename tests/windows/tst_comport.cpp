@@ -148,7 +148,7 @@ void TestComPort::saveJudgesTheAnswer()
         QVERIFY(messages.seen.isEmpty());
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(messages.seen.size(), 1, 5000);
-        QCOMPARE(messages.seen.at(0).text, MainWindow::ConnectionMessage);
+        QCOMPARE(messages.seen.at(0).text, MainWindow::connectionMessage());
     }
 }
 

@@ -60,7 +60,8 @@ trap cleanup EXIT
 tracker() {
     local name=$1 pts=
     shift
-    "$simtracker" "$@" >"$run/$name.log" 2>&1 &
+    # In Russian whatever the locale: the checks below read its log's words.
+    LANGUAGE=ru "$simtracker" "$@" >"$run/$name.log" 2>&1 &
     sim_pids+=($!)
     for _ in $(seq 50); do
         pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$run/$name.log" 2>/dev/null || true)
