@@ -356,7 +356,9 @@ bool checkTogether(Options *options, const Given &given, const QStringList &posi
 
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)
 {
-    // Parsed here rather than by QCommandLineParser, whose texts are English.
+    // Parsed here rather than by QCommandLineParser, whose rules and words are
+    // not this program's: an option refused in a mode it would do nothing in,
+    // a refusal that names what to do instead.
     Options o;
     Given given;
     QStringList positional;

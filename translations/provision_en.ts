@@ -282,7 +282,7 @@ everything else to standard error; each line names its port.
 
 Options:
   --settings FILE  the settings file. Without this option ./Quorvel.ini is taken, and
-                   when there is none, the window&apos;s file %1. Which file was taken is said.
+                   when there is none, the file of the window %1. Which file was taken is said.
                    When there is neither, nothing is sent (exit status 2).
   --defaults       take the built-in default values, reading no settings file.
   --log FILE       append to a CSV file a row for each tracker and each attempt

@@ -713,7 +713,7 @@ void TestProvision::messagesInRussian_data()
     QTest::newRow("reply window not a number") << QStringList{"--reply-window", "8OO", port} << "--reply-window";
 }
 
-// What the technician reads is Russian throughout: no English of Qt's or of
+// Under a Russian locale what the technician reads is Russian throughout: no English of Qt's or of
 // the system's. Standard error, less the option names, the paths and the
 // values the run was given (and the program's own name), holds no Latin letter.
 void TestProvision::messagesInRussian()
