@@ -24,7 +24,7 @@ bool Batch::logRow(const Attempt &attempt, const QString &result)
     QString error;
     if (log->append(row, &error))
         return true;
-    printErr(QStringLiteral("Журнал %1: %2; запись о трекере %3 не сохранена, работа остановлена")
+    printErr(tr("Журнал %1: %2; запись о трекере %3 не сохранена, работа остановлена")
                  .arg(log->path(), error, ok ? ByteText::decode(attempt.save.reply) : attempt.port));
     logFailed_ = true;
     worst_ = Failure;
@@ -41,18 +41,18 @@ bool Batch::judged(const Attempt &attempt, const QString &note, const QString &d
     if (ok)
         printOut(portOnStdout ? save.reply + '\t' + QFile::encodeName(attempt.port) : save.reply);
     if (watch) {
-        printErr(ok ? QStringLiteral("[%1] %2: IMEI %3 — настроен")
+        printErr(ok ? tr("[%1] %2: IMEI %3 — настроен")
                           .arg(ordinal)
                           .arg(attempt.port, ByteText::decode(save.reply))
-                    : QStringLiteral("[%1] не настроен: %2").arg(ordinal).arg(reason(attempt, secret())));
+                    : tr("[%1] не настроен: %2").arg(ordinal).arg(reason(attempt, secret())));
     } else if (!ok) {
         printErr(reason(attempt, secret()));
     }
     if (ok) {
         const auto previous = seen_.constFind(save.reply);
         if (previous != seen_.constEnd())
-            printErr(QStringLiteral("Внимание: IMEI %1 на %2 уже был у трекера [%3] на %4 — тот же трекер "
-                                    "ещё раз или предыдущий не был отключён")
+            printErr(tr("Внимание: IMEI %1 на %2 уже был у трекера [%3] на %4 — тот же трекер "
+                        "ещё раз или предыдущий не был отключён")
                          .arg(ByteText::decode(save.reply), attempt.port)
                          .arg(previous->ordinal)
                          .arg(previous->port));
@@ -76,25 +76,25 @@ QString Batch::leaveAlone(const QString &port, const QString &device, bool shown
         return {};
     const QString imei = ByteText::decode(last->imei);
     if (shown)
-        return QStringLiteral("%1: тот же трекер (IMEI %2, устройство %3) подключился снова — он уже настроен, "
-                              "повторно не настраивается. Если это другой трекер, настройте его отдельно: "
-                              "velmora-provision %1")
+        return tr("%1: тот же трекер (IMEI %2, устройство %3) подключился снова — он уже настроен, "
+                  "повторно не настраивается. Если это другой трекер, настройте его отдельно: "
+                  "velmora-provision %1")
             .arg(port, imei, device.mid(device.indexOf(QLatin1Char(':')) + 1));
     if (last->inARow < 2)
         return {};
     ++failed_;
     worst_ = qMax(worst_, int(NotConfigured));
-    return QStringLiteral("%1: трекер с IMEI %2 настроен дважды подряд и оба раза перезапустился; появившееся "
-                          "устройство не настраивается и считается не настроенным. Если это другой трекер, "
-                          "настройте его отдельно: velmora-provision %1")
+    return tr("%1: трекер с IMEI %2 настроен дважды подряд и оба раза перезапустился; появившееся "
+              "устройство не настраивается и считается не настроенным. Если это другой трекер, "
+              "настройте его отдельно: velmora-provision %1")
         .arg(port, imei);
 }
 
 void Batch::printSummary() const
 {
-    printErr(QStringLiteral("Итого: настроено %1, не настроено %2.").arg(configured_).arg(failed_));
+    printErr(tr("Итого: настроено %1, не настроено %2.").arg(configured_).arg(failed_));
     if (saves_ > configured_ + failed_)
-        printErr(QStringLiteral("Отправлено строк настройки: %1 (с повторами).").arg(saves_));
+        printErr(tr("Отправлено строк настройки: %1 (с повторами).").arg(saves_));
 }
 
 }  // namespace Provision

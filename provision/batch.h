@@ -6,6 +6,7 @@
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 
@@ -33,6 +34,8 @@ inline constexpr int NetworkRetryMs = 1000;
 // configuration is not configured in an endless loop).
 class Batch
 {
+    Q_DECLARE_TR_FUNCTIONS(Provision::Batch)
+
 public:
     TrackerSettings values;
     FleetLog *log = nullptr;

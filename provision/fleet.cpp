@@ -71,13 +71,13 @@ void Fleet::start()
             network.append(port);
         } else if (comNumber(port)) {
             add(port, systemWatcher());
-            printErr(QStringLiteral("%1 — номер порта, как в окне Velmora и в velmora-provision --list; "
-                                    "устройство, подключённое позже, получает наименьший свободный номер")
+            printErr(tr("%1 — номер порта, как в окне Velmora и в velmora-provision --list; "
+                        "устройство, подключённое позже, получает наименьший свободный номер")
                          .arg(port.toUpper()));
         } else {
             paths.append(port);
         }
-        printErr(QStringLiteral("Ожидание трекера на %1 (Ctrl+C — завершить)…").arg(port));
+        printErr(tr("Ожидание трекера на %1 (Ctrl+C — завершить)…").arg(port));
     }
     if (!paths.isEmpty()) {
         // Empty at first: the first look finds the named devices there now.
@@ -102,9 +102,8 @@ void Fleet::start()
         // Windows' ports are in no folder.
         const QString where =
             newDevicesDir_.isEmpty() ? systemFolders.join(QStringLiteral(", ")) : newDevicesDir_;
-        printErr(where.isEmpty()
-                     ? QStringLiteral("Ожидание новых последовательных портов (Ctrl+C — завершить)…")
-                     : QStringLiteral("Ожидание новых устройств в %1 (Ctrl+C — завершить)…").arg(where));
+        printErr(where.isEmpty() ? tr("Ожидание новых последовательных портов (Ctrl+C — завершить)…")
+                                 : tr("Ожидание новых устройств в %1 (Ctrl+C — завершить)…").arg(where));
     }
     // The named ports there now are trackers too, once they have stayed the settle time.
     for (Followed &f : followers_) {

@@ -63,8 +63,7 @@ QString FleetLog::check(const QString &path, const QString &settingsFile)
         return {};
     // By what the file is, not by its name: ./Quorvel.ini, an absolute path, a link.
     if (!settingsFile.isEmpty() && LogFile::sameFile(path, settingsFile))
-        return QStringLiteral(
-                   "это файл настроек, из которого берутся значения (%1); для журнала укажите другой файл")
+        return tr("это файл настроек, из которого берутся значения (%1); для журнала укажите другой файл")
             .arg(SettingsFile::displayName(settingsFile));
     return detect(start, Dialect::Csv) ? QString() : notALog(start);
 }
@@ -73,9 +72,9 @@ QString FleetLog::notALog(const QByteArray &start)
 {
     const QByteArray first = firstLine(start);
     const QString rule =
-        QStringLiteral("строки дописываются только в журнал velmora-provision или в новый (пустой) файл");
+        tr("строки дописываются только в журнал velmora-provision или в новый (пустой) файл");
     if (first.isEmpty())
-        return QStringLiteral("первая строка пустая — не заголовок журнала; %1").arg(rule);
+        return tr("первая строка пустая — не заголовок журнала; %1").arg(rule);
     // The first values only: a settings file's password comes eighth.
     constexpr int ShownFields = 4;
     constexpr int ShownCharacters = 40;
@@ -93,9 +92,10 @@ QString FleetLog::notALog(const QByteArray &start)
     const bool cut = ByteText::encode(shown).size() < first.size();
     const bool settings = SettingsFile::parseFields(first, TrackerSettings::FieldCount + 1).size()
                           == TrackerSettings::FieldCount;
-    return QStringLiteral("первая строка «%1%2» — не заголовок журнала%3; %4")
-        .arg(ByteText::legible(ByteText::encode(shown)), cut ? QStringLiteral("…") : QString(),
-             settings ? QStringLiteral(", похоже на файл настроек") : QString(), rule);
+    const QString line = ByteText::legible(ByteText::encode(shown)) + (cut ? QStringLiteral("…") : QString());
+    return settings
+               ? tr("первая строка «%1» — не заголовок журнала, похоже на файл настроек; %2").arg(line, rule)
+               : tr("первая строка «%1» — не заголовок журнала; %2").arg(line, rule);
 }
 
 bool FleetLog::open(const QString &path, QString *error, Dialect forNew)
@@ -147,7 +147,7 @@ std::optional<FleetLog::Dialect> FleetLog::detect(const QByteArray &start, Diale
 bool FleetLog::append(const Row &row, QString *error)
 {
     if (!file_.isOpen()) {
-        *error = QStringLiteral("журнал не открыт");
+        *error = tr("журнал не открыт");
         return false;
     }
     if (!file_.lock(error))
@@ -187,7 +187,8 @@ bool FleetLog::appendLocked(const Row &row, QString *error)
 
 QList<QByteArray> FleetLog::header()
 {
-    // Plain names for whoever opens the file in a spreadsheet; the values' own from their table.
+    // Plain names for whoever opens the file in a spreadsheet; the values' own
+    // from their table. Data, not interface: never translated.
     QList<QByteArray> names{"Время", "Порт", "Устройство", "IMEI", "Результат"};
     for (const TrackerSettings::FieldEntry &f : TrackerSettings::Fields)
         names.append(f.column);

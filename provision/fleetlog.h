@@ -4,6 +4,7 @@
 #include "settings/trackersettings.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 #include <QList>
@@ -21,6 +22,8 @@
 // under an exclusive lock in a single write.
 class FleetLog
 {
+    Q_DECLARE_TR_FUNCTIONS(FleetLog)
+
 public:
     struct Row
     {
@@ -58,6 +61,8 @@ public:
     // in half a row.
     bool append(const Row &row, QString *error);
 
+    // The header row: the same words in every language, so that a log keeps
+    // one header whoever writes to it, and scripts find their columns.
     static QList<QByteArray> header();
     static QList<QByteArray> fields(const Row &row);
     // One field, quoted when it holds the separator, a double quote, CR or LF.

@@ -125,18 +125,18 @@ void PortFollower::notConnected(const PortStatus &status)
         state_ = State::Waiting;
     }
     const bool first = !std::exchange(looked_, true);
-    const QString again = QStringLiteral("; подключение повторяется раз в секунду");
     switch (deviceWent ? Awaited::Device : awaited) {
     case Awaited::Device:
         serverAwayTold_ = false;
         failureTold_.clear();
         // Not there at the start is said, as of a local port; after a tracker, its going was.
         if (first)
-            printErr(status.describe() + again);
+            printErr(tr("%1; подключение повторяется раз в секунду").arg(status.describe()));
         break;
     case Awaited::Server:
         if (!std::exchange(serverAwayTold_, true))
-            printErr(status.describe() + again + QStringLiteral(", пока сервер не ответит"));
+            printErr(tr("%1; подключение повторяется раз в секунду, пока сервер не ответит")
+                         .arg(status.describe()));
         break;
     case Awaited::Nothing:
         // A row, once for as long as it fails the same way.
@@ -184,7 +184,7 @@ void PortFollower::appeared(const PortMap::Entry &device)
         if (!alone.isEmpty()) {
             printErr(alone);
             if (serial.isEmpty()) {
-                // Counted as not configured: it has its row.
+                // Counted as not configured: it has its row, in the log's own words.
                 Attempt attempt{port_, opened_, {}, QDateTime::currentDateTime()};
                 if (!batch_->logRow(attempt, QStringLiteral("skipped: restarts after each configuration")))
                     return end();
@@ -227,6 +227,7 @@ void PortFollower::missing()
     judge({port_, port_, save, QDateTime::currentDateTime()});
 }
 
+// The log's words, the same in every language.
 QString PortFollower::attemptNote() const
 {
     return batch_->attempts > 1 && (sent_ > 1 || state_ == State::Retrying)
@@ -279,11 +280,10 @@ void PortFollower::onSaved(const SaveOutcome &save)
         state_ = State::Retrying;
         // The Save listened for a late answer during the pause.
         const int pause = qMax(0, RetryPauseMs - save.afterWindowMs);
-        printErr(QStringLiteral("%1: нет ответа (попытка %2 из %3), повтор%4")
-                     .arg(port_)
-                     .arg(sent_)
-                     .arg(batch_->attempts)
-                     .arg(pause > 0 ? QStringLiteral(" через %1 мс").arg(pause) : QString()));
+        const QString tried = QString::number(sent_), attempts = QString::number(batch_->attempts);
+        printErr(pause > 0 ? tr("%1: нет ответа (попытка %2 из %3), повтор через %4 мс")
+                                 .arg(port_, tried, attempts, QString::number(pause))
+                           : tr("%1: нет ответа (попытка %2 из %3), повтор").arg(port_, tried, attempts));
         if (!batch_->logRow(attempt, logResult(attempt, batch_->secret()) + attemptNote()))
             return end();
         lastNoAnswer_ = attempt;
@@ -338,7 +338,7 @@ void PortFollower::gone()
         return;
     case State::Plugged:
         state_ = State::Waiting;
-        printErr(QStringLiteral("Трекер отключён. Ожидание следующего на %1…").arg(port_));
+        printErr(tr("Трекер отключён. Ожидание следующего на %1…").arg(port_));
         if (network_)
             reconnect_.start();
         return;
@@ -363,7 +363,7 @@ void PortFollower::stop()
     if (inHand()) {
         // Ends when the tracker in hand has been judged and logged.
         if (batch_->watch)
-            printErr(QStringLiteral("%1: остановка после трекера, который сейчас настраивается…").arg(port_));
+            printErr(tr("%1: остановка после трекера, который сейчас настраивается…").arg(port_));
         return;
     }
     end();

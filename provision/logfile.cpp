@@ -14,8 +14,8 @@ QString described(const RegularFile::Failure &failure, When when = When::WhileOp
 {
     if (failure.kind == RegularFile::Kind::Regular)
         return SystemError::describe(failure.code, when);
-    return failure.kind == RegularFile::Kind::Directory ? QStringLiteral("это каталог")
-                                                        : QStringLiteral("это не обычный файл");
+    return failure.kind == RegularFile::Kind::Directory ? LogFile::tr("это каталог")
+                                                        : LogFile::tr("это не обычный файл");
 }
 
 }  // namespace
@@ -36,13 +36,13 @@ bool LogFile::peek(const QString &path, qint64 length, bool *exists, QByteArray 
         return false;
     }
     if (!folder) {
-        *error = QStringLiteral("нет каталога, в котором он был бы создан");
+        *error = tr("нет каталога, в котором он был бы создан");
         return false;
     }
     if (!*exists) {
         if (QFileInfo(QFileInfo(path).absolutePath()).isWritable())
             return true;
-        *error = QStringLiteral("нет прав на запись в каталог, в котором он был бы создан");
+        *error = tr("нет прав на запись в каталог, в котором он был бы создан");
         return false;
     }
     const RegularFile::Handle handle = RegularFile::open(path, RegularFile::Mode::Read, &failure);
@@ -54,7 +54,7 @@ bool LogFile::peek(const QString &path, qint64 length, bool *exists, QByteArray 
     RegularFile::close(handle);
     if (QFileInfo(path).isWritable())
         return true;
-    *error = QStringLiteral("нет прав на запись");
+    *error = tr("нет прав на запись");
     return false;
 }
 
@@ -109,7 +109,7 @@ bool LogFile::append(const QByteArray &bytes, qint64 before, QString *error)
         RegularFile::Failure ignored;
         *error = RegularFile::truncate(handle_, before, &ignored)
                      ? described(failure)
-                     : QStringLiteral("%1; в конце файла может остаться часть строки").arg(described(failure));
+                     : tr("%1; в конце файла может остаться часть строки").arg(described(failure));
         return false;
     }
     if (!RegularFile::sync(handle_, &failure)) {

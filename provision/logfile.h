@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 // The log's file as the system holds it: only a regular file is opened (a
@@ -11,6 +12,8 @@
 // the platform's (logfile_<platform>.cpp).
 class LogFile
 {
+    Q_DECLARE_TR_FUNCTIONS(LogFile)
+
 public:
     LogFile() = default;
     ~LogFile() { close(); }

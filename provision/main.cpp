@@ -11,6 +11,7 @@
 #include "link/networkport.h"
 #include "link/trackerline.h"
 #include "settings/bytetext.h"
+#include "settings/language.h"
 #include "settings/regularfile.h"
 #include "settings/sendrule.h"
 #include "settings/settingsfile.h"
@@ -26,13 +27,19 @@ using namespace Provision;
 
 namespace {
 
+// The texts of the program's own steps, in a translation context of their own.
+struct MainText
+{
+    Q_DECLARE_TR_FUNCTIONS(Provision::Main)
+};
+
 // A link that leads nowhere (a share not mounted, a loop) is a file set up
 // and not reached, not a missing one: a batch gets nothing sent.
 bool refuseDanglingLink(const QString &file)
 {
     if (!QFileInfo(file).isSymLink())
         return false;
-    printErr(QStringLiteral("Файл настроек %1 — ссылка, которая не ведёт к файлу; ничего не отправлено")
+    printErr(MainText::tr("Файл настроек %1 — ссылка, которая не ведёт к файлу; ничего не отправлено")
                  .arg(SettingsFile::displayName(file)));
     return true;
 }
@@ -46,7 +53,7 @@ QString settingsFile(const Options &options)
         if (SettingsFile::exists(file))
             return file;
         if (!refuseDanglingLink(file))
-            printErr(QStringLiteral("Файл настроек %1 не найден; ничего не отправлено")
+            printErr(MainText::tr("Файл настроек %1 не найден; ничего не отправлено")
                          .arg(SettingsFile::displayName(file)));
         return {};
     }
@@ -62,10 +69,10 @@ QString settingsFile(const Options &options)
             return {};
         looked.append(SettingsFile::displayName(file));
     }
-    printErr(QStringLiteral("Файл настроек не найден (искали: %1); ничего не отправлено. Укажите файл "
-                            "(--settings ФАЙЛ), запустите программу в каталоге с файлом \"%2\" или сохраните "
-                            "настройки в окне Velmora. Встроенные значения по умолчанию отправляются только "
-                            "по явной просьбе: --defaults")
+    printErr(MainText::tr("Файл настроек не найден (искали: %1); ничего не отправлено. Укажите файл "
+                          "(--settings ФАЙЛ), запустите программу в каталоге с файлом \"%2\" или сохраните "
+                          "настройки в окне Velmora. Встроенные значения по умолчанию отправляются только "
+                          "по явной просьбе: --defaults")
                  .arg(looked.join(QStringLiteral(", ")), QLatin1String(SettingsFile::FileName)));
     return {};
 }
@@ -79,7 +86,7 @@ bool loadSettings(const Options &options, TrackerSettings *values, QString *used
         TrackerSettings shown = TrackerSettings::defaults();
         shown.password = QStringLiteral("***");
         // Said before anything is sent, and true whether or not anything is.
-        printErr(QStringLiteral("Взяты встроенные значения по умолчанию (--defaults): %1")
+        printErr(MainText::tr("Взяты встроенные значения по умолчанию (--defaults): %1")
                      .arg(shown.toList().join(QLatin1Char(','))));
         *values = TrackerSettings::defaults();
         return true;
@@ -91,7 +98,7 @@ bool loadSettings(const Options &options, TrackerSettings *values, QString *used
     const SettingsFile::ReadResult read = SettingsFile::read(file);
     if (!read.error.isEmpty()) {
         printErr(
-            QStringLiteral("Файл настроек %1 не читается: %2; ничего не отправлено").arg(path, read.error));
+            MainText::tr("Файл настроек %1 не читается: %2; ничего не отправлено").arg(path, read.error));
         return false;
     }
     // The window shows what it read before anyone presses Save; here nobody
@@ -99,16 +106,15 @@ bool loadSettings(const Options &options, TrackerSettings *values, QString *used
     if (read.valuesRead < TrackerSettings::FieldCount) {
         // One arg() for all: a second would take a "%2" in the file's name for its own.
         printErr(
-            QStringLiteral("В файле настроек %1 значений %2 из %3; ничего не отправлено")
+            MainText::tr("В файле настроек %1 значений %2 из %3; ничего не отправлено")
                 .arg(path, QString::number(read.valuesRead), QString::number(TrackerSettings::FieldCount)));
         return false;
     }
     // A value too many is most often a comma typed into a value: every later one has moved.
     if (read.moreValues) {
-        printErr(
-            QStringLiteral("В файле настроек %1 больше %2 значений: если запятая попала внутрь значения, "
-                           "следующие значения сдвинуты; ничего не отправлено")
-                .arg(path, QString::number(TrackerSettings::FieldCount)));
+        printErr(MainText::tr("В файле настроек %1 больше %2 значений: если запятая попала внутрь значения, "
+                              "следующие значения сдвинуты; ничего не отправлено")
+                     .arg(path, QString::number(TrackerSettings::FieldCount)));
         return false;
     }
     // By the window's rule of what may be sent: a file the window would send
@@ -119,7 +125,7 @@ bool loadSettings(const Options &options, TrackerSettings *values, QString *used
         return false;
     }
     // Which file went out, whole: with no name given, it may be the menu's.
-    printErr(QStringLiteral("Файл настроек: %1").arg(path));
+    printErr(MainText::tr("Файл настроек: %1").arg(path));
     *values = read.settings;
     *used = file;
     return true;
@@ -161,12 +167,12 @@ bool checkNetworkPorts(const Options &options)
     if (options.caFile.isEmpty())
         return true;
     if (!tls) {
-        printErr(QStringLiteral("velmora-provision: --cacert — только для портов rfc2217s://; ничего не "
-                                "отправлено"));
+        printErr(MainText::tr("velmora-provision: --cacert — только для портов rfc2217s://; ничего не "
+                              "отправлено"));
         return false;
     }
     if (!NetworkLine::caFileReadable(options.caFile)) {
-        printErr(QStringLiteral("velmora-provision: --cacert: %1; ничего не отправлено")
+        printErr(MainText::tr("velmora-provision: --cacert: %1; ничего не отправлено")
                      .arg(LineFault::with(LineFault::Kind::CaUnreadable, options.caFile).words()));
         return false;
     }
@@ -184,7 +190,7 @@ bool checkPortNames(const Options &options)
     bool inClear = false;
     for (const QString &port : options.ports) {
         if (const QString bad = badPortName(port); !bad.isEmpty()) {
-            printErr(QStringLiteral("velmora-provision: %1; ничего не отправлено").arg(bad));
+            printErr(MainText::tr("velmora-provision: %1; ничего не отправлено").arg(bad));
             return false;
         }
         checks.append(checkPort(port));
@@ -219,7 +225,7 @@ bool checkLog(const Options &options, const QString &settingsFile)
     if (options.logPath.isEmpty())
         return true;
     if (const QString why = FleetLog::check(options.logPath, settingsFile); !why.isEmpty()) {
-        printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, why));
+        printErr(MainText::tr("Журнал %1: %2; ничего не отправлено").arg(options.logPath, why));
         return false;
     }
     return true;
@@ -235,12 +241,12 @@ bool openLog(const Options &options, FleetLog *log)
         options.logFormat == QLatin1String("excel") ? FleetLog::Dialect::Excel : FleetLog::Dialect::Csv;
     QString error;
     if (!log->open(options.logPath, &error, asked)) {
-        printErr(QStringLiteral("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
+        printErr(MainText::tr("Журнал %1: %2; ничего не отправлено").arg(options.logPath, error));
         return false;
     }
     // One file, one dialect: rows of the other would land in one column.
     if (!options.logFormat.isEmpty() && log->dialect() != asked)
-        printErr(QStringLiteral("Журнал %1 уже записан в формате %2; строки дописываются в нём же")
+        printErr(MainText::tr("Журнал %1 уже записан в формате %2; строки дописываются в нём же")
                      .arg(options.logPath, log->dialect() == FleetLog::Dialect::Excel
                                                ? QStringLiteral("excel")
                                                : QStringLiteral("csv")));
@@ -256,8 +262,8 @@ void showLine(const TrackerSettings &values)
     if (!shown.password.isEmpty())
         shown.password = QStringLiteral("***");
     printOut(ByteText::legible(TrackerLine::line(shown)));
-    printErr(QStringLiteral("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
-                            "журнал не тронут"));
+    printErr(MainText::tr("Проверка (--dry-run): строка выше не отправлена; порты не открывались, "
+                          "журнал не тронут"));
 }
 
 }  // namespace
@@ -266,6 +272,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-provision"));
+    // Before the command line is read: its refusals and the help are in the locale's language too.
+    Language::setUp();
     // Before anything is printed: a stop asked for from now on ends the run
     // with its summary, and a reader that has gone ends nothing.
     StopSignals signals_;
@@ -273,7 +281,7 @@ int main(int argc, char *argv[])
     Options options;
     QString error;
     if (!parseOptions(QCoreApplication::arguments(), &options, &error)) {
-        printErr(QStringLiteral("velmora-provision: %1 (--help — справка)").arg(error));
+        printErr(MainText::tr("velmora-provision: %1 (--help — справка)").arg(error));
         printErr(helpText().section(QLatin1Char('\n'), 0, 0));
         return Failure;
     }

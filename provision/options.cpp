@@ -2,13 +2,22 @@
 
 #include "settings/windowfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace Provision {
 
+namespace {
+// The texts of the command line: the help and the refusals.
+struct OptionsText
+{
+    Q_DECLARE_TR_FUNCTIONS(Provision::Options)
+};
+}  // namespace
+
 QString helpText()
 {
-    return QStringLiteral(
+    return OptionsText::tr(
                "Запуск: velmora-provision [параметры] ПОРТ...\n"
                "        velmora-provision --watch [параметры] [--new-devices[=КАТАЛОГ]] [ПОРТ...]\n"
                "        velmora-provision --dry-run [--settings ФАЙЛ | --defaults] [ПОРТ...]\n"
@@ -160,16 +169,16 @@ QString uselessIn(Mode mode, const QString &option)
 {
     switch (mode) {
     case Mode::List:
-        return QStringLiteral("%1 не сочетается с --list: --list только перечисляет порты").arg(option);
+        return OptionsText::tr("%1 не сочетается с --list: --list только перечисляет порты").arg(option);
     case Mode::DryRun:
-        return QStringLiteral("%1 не сочетается с --dry-run: проверка ничего не отправляет и ничего не ждёт")
+        return OptionsText::tr("%1 не сочетается с --dry-run: проверка ничего не отправляет и ничего не ждёт")
             .arg(option);
     case Mode::Watch:
-        return QStringLiteral("%1 не сочетается с --watch и --new-devices").arg(option);
+        return OptionsText::tr("%1 не сочетается с --watch и --new-devices").arg(option);
     case Mode::Run:
         break;
     }
-    return QStringLiteral("%1 — только вместе с --watch").arg(option);
+    return OptionsText::tr("%1 — только вместе с --watch").arg(option);
 }
 
 // Reads one option, with its value where it takes one (--log FILE or
@@ -201,14 +210,12 @@ public:
             return takeDirectory(&o->newDevices, &o->newDevicesDir);
         if (name == QLatin1String("--settle"))
             return takeNumber(&o->settleMs, 0, 60000,
-                              QStringLiteral("%1: нужно число миллисекунд от 0 до 60000"));
+                              OptionsText::tr("%1: нужно число миллисекунд от %2 до %3"));
         if (name == QLatin1String("--attempts"))
-            return takeNumber(&o->attempts, 1, 20, QStringLiteral("%1: нужно число попыток от 1 до 20"));
+            return takeNumber(&o->attempts, 1, 20, OptionsText::tr("%1: нужно число попыток от %2 до %3"));
         if (name == QLatin1String("--reply-window"))
             return takeNumber(&o->replyWindowMs, ShortestReplyWindowMs, LongestReplyWindowMs,
-                              QStringLiteral("%1: нужно число миллисекунд от ")
-                                  + QString::number(ShortestReplyWindowMs) + QStringLiteral(" до ")
-                                  + QString::number(LongestReplyWindowMs));
+                              OptionsText::tr("%1: нужно число миллисекунд от %2 до %3"));
         return takeFlag(o);
     }
 
@@ -242,22 +249,22 @@ private:
     bool takeOnce(QString *out, bool *given, const QString &missing)
     {
         if (*given)
-            return fail(QStringLiteral("%1 указан дважды"));
+            return fail(OptionsText::tr("%1 указан дважды"));
         *given = true;
         return value(out) || fail(missing);
     }
     bool takeFile(QString *path, bool *given)
     {
-        if (!takeOnce(path, given, QStringLiteral("%1: не указан файл")))
+        if (!takeOnce(path, given, OptionsText::tr("%1: не указан файл")))
             return false;
-        return !path->isEmpty() || fail(QStringLiteral("%1: пустое имя файла"));
+        return !path->isEmpty() || fail(OptionsText::tr("%1: пустое имя файла"));
     }
     bool takeFormat(QString *format, bool *given)
     {
-        if (!takeOnce(format, given, QStringLiteral("%1: не указан формат (csv или excel)")))
+        if (!takeOnce(format, given, OptionsText::tr("%1: не указан формат (csv или excel)")))
             return false;
         if (*format != QLatin1String("csv") && *format != QLatin1String("excel")) {
-            *error = QStringLiteral("%1: нужно csv или excel, а не «%2»").arg(name, *format);
+            *error = OptionsText::tr("%1: нужно csv или excel, а не «%2»").arg(name, *format);
             return false;
         }
         return true;
@@ -266,7 +273,7 @@ private:
     {
         // The directory only after "=": a word after it is a port.
         if (hasValue && inlineValue.isEmpty())
-            return fail(QStringLiteral("%1: пустое имя каталога"));
+            return fail(OptionsText::tr("%1: пустое имя каталога"));
         *taken = true;
         *dir = hasValue ? QDir::cleanPath(QDir::current().absoluteFilePath(inlineValue)) : QString();
         return true;
@@ -277,8 +284,11 @@ private:
         value(&text);
         bool ok = false;
         const int n = text.toInt(&ok);
-        if (!ok || n < low || n > high)
-            return fail(range);
+        if (!ok || n < low || n > high) {
+            // One arg() for all: the option's name, then its bounds.
+            *error = range.arg(name, QString::number(low), QString::number(high));
+            return false;
+        }
         *number = n;
         return true;
     }
@@ -292,9 +302,9 @@ private:
                      : name == QLatin1String("--dry-run")                           ? &o->dryRun
                                                                                     : nullptr;
         if (!flag)
-            return fail(QStringLiteral("неизвестный параметр %1"));
+            return fail(OptionsText::tr("неизвестный параметр %1"));
         if (hasValue)
-            return fail(QStringLiteral("%1 не принимает значения"));
+            return fail(OptionsText::tr("%1 не принимает значения"));
         *flag = true;
         return true;
     }
@@ -319,23 +329,23 @@ bool checkTogether(Options *options, const Given &given, const QStringList &posi
     }
     if (mode == Mode::List) {
         if (!positional.isEmpty()) {
-            *error = QStringLiteral("--list не сочетается с портом: --list только перечисляет порты");
+            *error = OptionsText::tr("--list не сочетается с портом: --list только перечисляет порты");
             return false;
         }
         return true;
     }
     if (options->defaults && given.settings) {
-        *error = QStringLiteral("--defaults не сочетается с --settings: выберите одно");
+        *error = OptionsText::tr("--defaults не сочетается с --settings: выберите одно");
         return false;
     }
     if (given.format && !given.log) {
-        *error = QStringLiteral("--log-format — только вместе с --log");
+        *error = OptionsText::tr("--log-format — только вместе с --log");
         return false;
     }
     if (mode == Mode::Watch)
         options->watch = true;  // following what appears is a watch
     if (positional.isEmpty() && !options->newDevices && mode != Mode::DryRun) {
-        *error = QStringLiteral("не указан порт (--list покажет порты системы)");
+        *error = OptionsText::tr("не указан порт (--list покажет порты системы)");
         return false;
     }
     options->ports = positional;
@@ -346,7 +356,9 @@ bool checkTogether(Options *options, const Given &given, const QStringList &posi
 
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)
 {
-    // Parsed here rather than by QCommandLineParser, whose texts are English.
+    // Parsed here rather than by QCommandLineParser, whose rules and words are
+    // not this program's: an option refused in a mode it would do nothing in,
+    // a refusal that names what to do instead.
     Options o;
     Given given;
     QStringList positional;

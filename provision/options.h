@@ -34,7 +34,7 @@ struct Options
 };
 
 // Reads the command line (arguments including the program name). False with
-// a reason in Russian when it does not make sense.
+// a reason in the operator's language when it does not make sense.
 bool parseOptions(const QStringList &arguments, Options *options, QString *error);
 
 // What --help prints.

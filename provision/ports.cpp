@@ -7,6 +7,7 @@
 #include "link/networkport.h"
 #include "link/portsource.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -14,18 +15,26 @@
 
 namespace Provision {
 
+namespace {
+// The texts of the ports as named and as listed.
+struct PortsText
+{
+    Q_DECLARE_TR_FUNCTIONS(Provision::Ports)
+};
+}  // namespace
+
 QString badPortName(const QString &argument)
 {
     // COM and digits that give no COM number: a slip of the keyboard, not a file in the working directory.
     static const QRegularExpression comLike(QStringLiteral("^(\\\\\\\\\\.\\\\)?COM[0-9]+$"),
                                             QRegularExpression::CaseInsensitiveOption);
     if (argument.isEmpty())
-        return QStringLiteral("пустое имя порта");
+        return PortsText::tr("пустое имя порта");
     QString malformed;
     if (isNetworkPortName(argument) && !networkPort(argument, &malformed))
         return malformed;
     if (comLike.match(argument).hasMatch() && !comNumber(argument))
-        return QStringLiteral("%1 — не имя порта: номера COM — от 1 до 9999").arg(argument);
+        return PortsText::tr("%1 — не имя порта: номера COM — от 1 до 9999").arg(argument);
     return {};
 }
 
@@ -91,19 +100,19 @@ PathCheck checkPort(const QString &argument)
     if (a.path.isEmpty())
         return {};
     if (a.missingFolder.isEmpty())
-        return {QStringLiteral("%1: такого устройства сейчас нет (проверьте, нет ли опечатки в пути)")
-                    .arg(a.path),
-                {}};
+        return {
+            PortsText::tr("%1: такого устройства сейчас нет (проверьте, нет ли опечатки в пути)").arg(a.path),
+            {}};
     if (a.deviceFolder)
         return {
-            QStringLiteral("%1: такого устройства сейчас нет, нет и каталога %2 (проверьте, нет ли опечатки "
-                           "в пути)")
+            PortsText::tr("%1: такого устройства сейчас нет, нет и каталога %2 (проверьте, нет ли опечатки "
+                          "в пути)")
                 .arg(a.path, a.missingFolder),
             {}};
     return {
         {},
-        QStringLiteral("%1: каталога %2 нет, и устройство там появиться не может; проверьте путь; ничего не "
-                       "отправлено")
+        PortsText::tr("%1: каталога %2 нет, и устройство там появиться не может; проверьте путь; ничего не "
+                      "отправлено")
             .arg(argument, a.missingFolder)};
 }
 
@@ -112,16 +121,18 @@ PathCheck checkNewDevicesFolder(const QString &folder)
     const Absence a = absence(folder);
     if (a.path.isEmpty())
         return {};
-    if (a.missingFolder.isEmpty() || a.deviceFolder)
-        return {QStringLiteral(
-                    "Каталога %1 сейчас нет%2: новые устройства в нём будут настроены, когда он появится "
-                    "(проверьте, нет ли опечатки в пути)")
-                    .arg(a.path, a.missingFolder.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral(", нет и каталога %1").arg(a.missingFolder)),
+    if (a.missingFolder.isEmpty())
+        return {PortsText::tr("Каталога %1 сейчас нет: новые устройства в нём будут настроены, когда он "
+                              "появится (проверьте, нет ли опечатки в пути)")
+                    .arg(a.path),
+                {}};
+    if (a.deviceFolder)
+        return {PortsText::tr("Каталога %1 сейчас нет, нет и каталога %2: новые устройства в нём будут "
+                              "настроены, когда он появится (проверьте, нет ли опечатки в пути)")
+                    .arg(a.path, a.missingFolder),
                 {}};
     return {{},
-            QStringLiteral(
+            PortsText::tr(
                 "--new-devices=%1: каталога %2 нет, и устройства там появиться не могут; проверьте путь; "
                 "ничего не отправлено")
                 .arg(folder, a.missingFolder)};
@@ -138,8 +149,8 @@ QString duplicatePorts(const QStringList &arguments, const PortMap &map)
             continue;
         }
         if (*first == argument)
-            return QStringLiteral("порт %1 указан дважды; ничего не отправлено").arg(argument);
-        return QStringLiteral("%1 и %2 — одно устройство (%3); ничего не отправлено")
+            return PortsText::tr("порт %1 указан дважды; ничего не отправлено").arg(argument);
+        return PortsText::tr("%1 и %2 — одно устройство (%3); ничего не отправлено")
             .arg(*first, argument, key);
     }
     return {};
@@ -184,9 +195,9 @@ ListAnswer listAnswer(const QStringList &listing)
 {
     if (listing.isEmpty())
         return {{}, QStringLiteral("velmora-provision: ") + noDeviceText(), Failure};
-    // The columns named for whoever reads the listing; a script skips one line.
-    return {QStringList{QStringLiteral("COM\tУстройство\tОписание\tUSB\tСерийный номер\tСостояние")}
-                + listing,
+    // The columns named for whoever reads the listing, in their language; a
+    // script skips one line, and the columns' order is the same in every language.
+    return {QStringList{PortsText::tr("COM\tУстройство\tОписание\tUSB\tСерийный номер\tСостояние")} + listing,
             {},
             0};
 }

@@ -6,6 +6,7 @@
 #include "settings/bytetext.h"
 #include "settings/sendrule.h"
 
+#include <QCoreApplication>
 #include <QList>
 
 #include <utility>
@@ -28,6 +29,13 @@ int statusOf(const SaveOutcome &outcome)
 }
 
 namespace {
+
+// The technician's words on an outcome. The log's result words are not
+// among them: they are data, the same in every language.
+struct ReportText
+{
+    Q_DECLARE_TR_FUNCTIONS(Provision::Report)
+};
 
 // Where secret stands in bytes, as [begin, end) ranges in ascending order.
 QList<std::pair<qsizetype, qsizetype>> secretRanges(const QByteArray &bytes, const QByteArray &secret)
@@ -58,7 +66,8 @@ int windowFor(qint64 lateMs)
     return int(qBound(qint64(ShortestReplyWindowMs), roundUp, qint64(LongestReplyWindowMs)));
 }
 
-// The late IMEI after the judgement, for the log and for the technician.
+// The late IMEI after the judgement, for the log (its words are the log's,
+// in every language) and for the technician.
 QString lateLogNote(const SaveOutcome &save)
 {
     if (save.lateImei.isEmpty())
@@ -70,9 +79,8 @@ QString lateReason(const SaveOutcome &save)
 {
     if (save.lateImei.isEmpty())
         return {};
-    return QStringLiteral(
-               "; IMEI %1 пришёл позже, через %2 мс: трекер отвечает медленнее окна ответа — чтобы "
-               "его ответ засчитывался, задайте --reply-window %3")
+    return ReportText::tr("; IMEI %1 пришёл позже, через %2 мс: трекер отвечает медленнее окна ответа — "
+                          "чтобы его ответ засчитывался, задайте --reply-window %3")
         .arg(ByteText::decode(save.lateImei))
         .arg(save.lateMs)
         .arg(windowFor(save.lateMs));
@@ -130,15 +138,17 @@ QString reason(const Attempt &attempt, const QByteArray &secret)
         return QStringLiteral("IMEI %1").arg(ByteText::decode(save.reply));
     case SaveOutcome::Kind::NoAnswer:
         if (!save.lateImei.isEmpty())
-            return QStringLiteral("%1: нет ответа трекера за %2 мс").arg(attempt.port).arg(save.replyWindowMs)
+            return ReportText::tr("%1: нет ответа трекера за %2 мс").arg(attempt.port).arg(save.replyWindowMs)
                    + lateReason(save);
         // The line that failed meanwhile says why, where it did (a network port's server tells).
-        return QStringLiteral("%1: нет ответа трекера за %2 мс; проверьте подключение%3")
-            .arg(attempt.port)
-            .arg(save.replyWindowMs)
-            .arg(save.failure.isNone() ? QString() : QStringLiteral(" (%1)").arg(save.failure.words()));
+        if (save.failure.isNone())
+            return ReportText::tr("%1: нет ответа трекера за %2 мс; проверьте подключение")
+                .arg(attempt.port)
+                .arg(save.replyWindowMs);
+        return ReportText::tr("%1: нет ответа трекера за %2 мс; проверьте подключение (%3)")
+            .arg(attempt.port, QString::number(save.replyWindowMs), save.failure.words());
     case SaveOutcome::Kind::WrongLength:
-        return QStringLiteral("%1: ответ длиной %2 вместо %3 символов — это не IMEI: %4")
+        return ReportText::tr("%1: ответ длиной %2 вместо %3 символов — это не IMEI: %4")
                    .arg(attempt.port)
                    .arg(save.reply.size())
                    .arg(TrackerLine::ImeiLength)
@@ -153,13 +163,15 @@ QString reason(const Attempt &attempt, const QByteArray &secret)
     QString text = save.status.kind != PortStatus::Kind::Free ? save.status.describe() : failed;
     if (text.isEmpty())
         text = failed;
-    const QString sent = save.bytesSent > 0
-                             ? QStringLiteral(" (отправлено байт: %1, строка прервана)").arg(save.bytesSent)
-                             : QStringLiteral("; ничего не отправлено");
+    const QString bytesSent = QString::number(save.bytesSent);
     // The status names the device; the port as typed goes first when it differs (a link, COMn).
     if (save.status.kind != PortStatus::Kind::Free && save.status.device == attempt.port)
-        return text + sent;
-    return QStringLiteral("%1: %2%3").arg(attempt.port, text, sent);
+        return save.bytesSent > 0
+                   ? ReportText::tr("%1 (отправлено байт: %2, строка прервана)").arg(text, bytesSent)
+                   : ReportText::tr("%1; ничего не отправлено").arg(text);
+    return save.bytesSent > 0 ? ReportText::tr("%1: %2 (отправлено байт: %3, строка прервана)")
+                                    .arg(attempt.port, text, bytesSent)
+                              : ReportText::tr("%1: %2; ничего не отправлено").arg(attempt.port, text);
 }
 
 }  // namespace Provision

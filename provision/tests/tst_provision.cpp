@@ -94,6 +94,9 @@ private slots:
     void newDevicesOption_data();
     void newDevicesOption();
     void version();
+    void languageOfTheLocale_data();
+    void languageOfTheLocale();
+    void logWordsInEveryLanguage();
     void dryRun_data();
     void dryRun();
     void dryRunRefusesAsTheRunDoes_data();
@@ -132,6 +135,16 @@ private:
     {
         ::unlink(QFile::encodeName(at.isEmpty() ? link() : path(at)).constData());
         t->vanish();
+    }
+    // The locale the program is started in: LC_ALL alone, or LANGUAGE (which
+    // Qt reads first) when language is given.
+    void setLocale(const QString &locale, const QString &language = QString())
+    {
+        for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        if (!language.isEmpty())
+            env.insert(QStringLiteral("LANGUAGE"), language);
     }
     void start(QProcess &p, const QStringList &arguments)
     {
@@ -700,7 +713,7 @@ void TestProvision::messagesInRussian_data()
     QTest::newRow("reply window not a number") << QStringList{"--reply-window", "8OO", port} << "--reply-window";
 }
 
-// What the technician reads is Russian throughout: no English of Qt's or of
+// Under a Russian locale what the technician reads is Russian throughout: no English of Qt's or of
 // the system's. Standard error, less the option names, the paths and the
 // values the run was given (and the program's own name), holds no Latin letter.
 void TestProvision::messagesInRussian()
@@ -1727,6 +1740,77 @@ void TestProvision::version()
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.startsWith("velmora-provision "), r.out.constData());
     QCOMPARE(r.err, QByteArray());
+}
+
+void TestProvision::languageOfTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");    // LC_ALL
+    QTest::addColumn<QString>("language");  // LANGUAGE; none when empty
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");  // the first lines said, standard output for the help
+    const QString usageEn = QStringLiteral("Usage: velmora-provision [options] PORT...");
+    const QString usageRu = QStringLiteral("Запуск: velmora-provision [параметры] ПОРТ...");
+    const QString unknownEn = QStringLiteral("velmora-provision: unknown option --quiet (--help for help)\n");
+    const QString unknownRu = QStringLiteral("velmora-provision: неизвестный параметр --quiet (--help — справка)\n");
+    const QStringList help{QStringLiteral("--help")};
+    const QStringList unknown{QStringLiteral("--quiet"), QStringLiteral("tracker")};
+    // clang-format off
+    QTest::newRow("help, English by LC_ALL") << "en_US.UTF-8" << "" << help << 0 << usageEn + "\n";
+    QTest::newRow("help, English by LANGUAGE") << "C.UTF-8" << "en" << help << 0 << usageEn + "\n";
+    QTest::newRow("help, Russian by LC_ALL") << "ru_RU.UTF-8" << "" << help << 0 << usageRu + "\n";
+    QTest::newRow("help, Russian by LANGUAGE") << "en_US.UTF-8" << "ru" << help << 0 << usageRu + "\n";
+    // No catalogue of the locale's language: the language the texts are written in.
+    QTest::newRow("help, German") << "de_DE.UTF-8" << "" << help << 0 << usageRu + "\n";
+    QTest::newRow("unknown option, English") << "en_US.UTF-8" << "" << unknown << 2 << unknownEn + usageEn;
+    QTest::newRow("unknown option, Russian") << "ru_RU.UTF-8" << "" << unknown << 2 << unknownRu + usageRu;
+    QTest::newRow("number out of bounds, English")
+        << "en_US.UTF-8" << "" << QStringList{"--attempts", "0", "tracker"} << 2
+        << "velmora-provision: --attempts: a number of attempts from 1 to 20 is needed (--help for help)\n" + usageEn;
+    QTest::newRow("number out of bounds, Russian")
+        << "ru_RU.UTF-8" << "" << QStringList{"--reply-window", "499", "tracker"} << 2
+        << "velmora-provision: --reply-window: нужно число миллисекунд от 500 до 10000 (--help — справка)\n" + usageRu;
+    // clang-format on
+}
+
+// The help and the refusals of the command line in the language the locale
+// asks for: the translations are installed before the command line is read.
+void TestProvision::languageOfTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    setLocale(locale, language);
+    writeSettings();
+
+    const Run r = run(arguments);
+    QCOMPARE(r.status, status);
+    const QByteArray shown = status == 0 ? r.out : r.err;
+    QVERIFY2(shown.startsWith(said.toUtf8()), shown.constData());
+    if (status == 0)
+        QCOMPARE(r.err, QByteArray());
+}
+
+// Whatever the language of the messages, the log keeps its one header and
+// its result words: a log that several runs (and scripts) share stays one.
+void TestProvision::logWordsInEveryLanguage()
+{
+    SimTracker::Options silent;
+    silent.reply = SimTracker::Reply::Silence;
+    SimTracker *tracker = plug(silent);
+    QVERIFY(tracker);
+    writeSettings();
+    setLocale(QStringLiteral("en_US.UTF-8"));
+
+    const Run r = run({QStringLiteral("--log"), QStringLiteral("fleet.csv"), link()});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(": no answer from the tracker within 500 ms; check the connection"), r.err.constData());
+    const QList<QList<QByteArray>> rows = logRows(path(QStringLiteral("fleet.csv")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).mid(0, 5), (QList<QByteArray>{"Время", "Порт", "Устройство", "IMEI", "Результат"}));
+    QCOMPARE(rows.at(1).value(4), QByteArray("no-answer"));
 }
 
 void TestProvision::dryRun_data()
