@@ -357,8 +357,8 @@ wineserver -w
 locales=$run/locale
 mkdir -p "$locales"
 localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" >"$run/localedef.log" 2>&1 || true
-in_console() {  # in_console <name> <command>: what the terminal showed, in $p/<name>.console
-    (cd "$p" && timeout 120 script -qec "env LOCPATH='$locales' LC_ALL=ru_RU.UTF-8 $2" /dev/null \
+in_console() {  # in_console <name> <command> [locale]: what the terminal showed, in $p/<name>.console
+    (cd "$p" && timeout 120 script -qec "env LOCPATH='$locales' LC_ALL=${3:-ru_RU.UTF-8} $2" /dev/null \
         >"$1.console" 2>&1) || true
 }
 in_console codepage "wine cmd /c chcp"
@@ -367,6 +367,11 @@ in_console refused "wine '$provision' COM0"
 expect "the console's code page is Russian (866)" 'grep -q ": 866" "$p/codepage.console"'
 expect "--help reads in a Russian console" 'grep -q "Запуск: velmora-provision" "$p/help.console"'
 expect "an error reads in a Russian console" 'grep -q "COM0 — не имя порта" "$p/refused.console"'
+# An English user locale: the same program speaks English (its catalogue is inside it).
+in_console help-en "wine '$provision' --help" en_US.UTF-8
+in_console refused-en "wine '$provision' COM0" en_US.UTF-8
+expect "--help reads in English under an English locale" 'grep -q "Usage: velmora-provision" "$p/help-en.console"'
+expect "an error reads in English under an English locale" 'grep -q "COM0 is no port name" "$p/refused-en.console"'
 wineserver -k 2>/dev/null || true
 wineserver -w
 
