@@ -7,8 +7,9 @@
 # Russian; the connection error over the whole window in English and in
 # Russian; the window after a Save in English.
 # Windows, when build-win/velmora.exe is built and Wine is there: velmora.exe
-# under a Russian and an English user locale, the connection error up after a
-# Save to a simulated tracker on COM1 that does not answer.
+# under a Russian and an English user locale, with the server address box's
+# context menu open, then with the connection error up after a Save to a
+# simulated tracker on COM1 that does not answer.
 # Everything else the run makes (the Wine prefix, its home) stays in the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -87,8 +88,13 @@ for locale in ru_RU.UTF-8 en_US.UTF-8; do
     done
     [ -n "$window" ] || { echo "velmora.exe showed no window under $locale" >&2; exit 1; }
     sleep 2  # the window fills its boxes after it maps
-    env LC_ALL=$locale "$screenshot" -platform xcb --scene screen "$out/wine-$language-window.png"
-    echo "$out/wine-$language-window.png"
+    # The server address box's context menu (Qt's texts), then closed.
+    xdotool mousemove --window "$window" 74 46 click 3 2>/dev/null
+    sleep 1
+    env LC_ALL=$locale "$screenshot" -platform xcb --scene screen "$out/wine-$language-context-menu.png"
+    echo "$out/wine-$language-context-menu.png"
+    xdotool key Escape 2>/dev/null
+    sleep 0.5
     # Save: the button's middle in the window (app/mainwindow.ui's geometry).
     xdotool mousemove --window "$window" 326 162 click 1 2>/dev/null
     for _ in $(seq 150); do
