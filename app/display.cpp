@@ -73,7 +73,7 @@ public:
         // Without the catalogue (a language the window's texts have none of)
         // the words stay as written.
         if (language != Language::written())
-            (void)catalogue_.load(QStringLiteral(":/i18n/app_") + language + QStringLiteral(".qm"));
+            (void)catalogue_.load(Language::programCatalogue(QStringLiteral("app"), language));
     }
     QString operator()(const char *source) const
     {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -47,14 +48,19 @@ QStringList Language::qtFolders()
     return {QStringLiteral(":/translations"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
 }
 
+QString Language::programCatalogue(const QString &folder, const QString &language)
+{
+    return QStringLiteral(":/i18n/%1_%2.qm").arg(folder, language);
+}
+
 int Language::installProgramTexts(const QString &language)
 {
     if (language == written())
         return 0;
-    const QString folder = QStringLiteral(":/i18n");
+    const QFileInfo every(programCatalogue(QStringLiteral("*"), language));
+    const QString folder = every.path();
     int installed = 0;
-    const QStringList names = QDir(folder).entryList(
-        {QStringLiteral("*_") + language + QStringLiteral(".qm")}, QDir::Files, QDir::Name);
+    const QStringList names = QDir(folder).entryList({every.fileName()}, QDir::Files, QDir::Name);
     for (const QString &name : names) {
         auto *translator = new QTranslator(QCoreApplication::instance());
         if (translator->load(name, folder) && QCoreApplication::installTranslator(translator))

@@ -27,6 +27,10 @@ QTranslator *installQtTexts(const QString &language, const QStringList &folders)
 // Windows build carries its own), then Qt's translations folder.
 QStringList qtFolders();
 
+// Where the catalogue of one folder's texts in a language is built into the
+// program: ":/i18n/<folder>_<language>.qm" (cmake/VelmoraCatalogue.cmake).
+QString programCatalogue(const QString &folder, const QString &language);
+
 // Installs every catalogue of the program's own texts in that language that
 // is built into the program (one per layer: ":/i18n/<layer>_<language>.qm").
 // Returns how many were installed; none for the language the texts are
