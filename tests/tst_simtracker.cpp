@@ -35,10 +35,8 @@ private slots:
     void numbersAtTheirBoundsTaken();
     void deviceFailureNamesThePath_data();
     void deviceFailureNamesThePath();
-    void printsInRussianWithThePasswordHidden_data();
-    void printsInRussianWithThePasswordHidden();
-    void printsInTheLocalesLanguage_data();
-    void printsInTheLocalesLanguage();
+    void printsInItsLanguageWithThePasswordHidden_data();
+    void printsInItsLanguageWithThePasswordHidden();
 
 private:
     int openProgramEnd(const QString &path = QString())
@@ -362,24 +360,50 @@ void TestSimTracker::deviceFailureNamesThePath()
     QCOMPARE(run.err, QStringLiteral("velmora-simtracker: %1: %2\n").arg(path, why));
 }
 
-void TestSimTracker::printsInRussianWithThePasswordHidden_data()
+void TestSimTracker::printsInItsLanguageWithThePasswordHidden_data()
 {
+    QTest::addColumn<QStringList>("locale");  // "NAME=value" sets, "NAME=" unsets
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("notHeard");
 
+    const QString line = QStringLiteral(R"(!+79161234567,2,3,internet,10.0.0.1,5001,mts,***\r\n)");
+    const QString ruNotHeard = QStringLiteral("не услышано: передано на 9600 бод, а трекер слушает на 115200");
+    const QString enNotHeard = QStringLiteral("not heard: sent at 9600 baud, but the tracker listens at 115200");
     // clang-format off
-    QTest::newRow("answering its IMEI") << QStringList{} << "ответ: 356938035643809";
-    QTest::newRow("answering with the line") << QStringList{"--echo"} << R"(ответ: !+79161234567,2,3,internet,10.0.0.1,5001,mts,***\r\n)";
+    QTest::newRow("answering its IMEI") << QStringList{} << QStringList{} << "принято: "
+                                        << "ответ: 356938035643809" << ruNotHeard;
+    QTest::newRow("answering with the line") << QStringList{} << QStringList{"--echo"} << "принято: "
+                                             << "ответ: " + line << ruNotHeard;
+    QTest::newRow("English") << QStringList{"LANGUAGE=en", "LC_ALL=C.UTF-8"} << QStringList{} << "received: "
+                             << "answer: 356938035643809" << enNotHeard;
+    QTest::newRow("English locale") << QStringList{"LANGUAGE=", "LC_ALL=en_US.UTF-8"} << QStringList{} << "received: "
+                                    << "answer: 356938035643809" << enNotHeard;
+    QTest::newRow("Russian locale") << QStringList{"LANGUAGE=", "LC_ALL=ru_RU.UTF-8"} << QStringList{} << "принято: "
+                                    << "ответ: 356938035643809" << ruNotHeard;
     // clang-format on
 }
 
-// The program as a technician sees it: its words in Russian, the line with
-// its password hidden, a line at the wrong speed not heard and why.
-void TestSimTracker::printsInRussianWithThePasswordHidden()
+// The program as a technician sees it: its words in the locale's language
+// (Russian under the suite's), the line with its password hidden, a line at
+// the wrong speed not heard and why.
+void TestSimTracker::printsInItsLanguageWithThePasswordHidden()
 {
+    QFETCH(QStringList, locale);
     QFETCH(QStringList, arguments);
+    QFETCH(QString, received);
     QFETCH(QString, answer);
+    QFETCH(QString, notHeard);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &setting : locale) {
+        if (setting.endsWith(QLatin1Char('=')))
+            env.remove(setting.chopped(1));
+        else
+            env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    }
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELMORA_SIMTRACKER), arguments);
     QVERIFY(p.waitForStarted());
     // Ended however the test ends; it serves until then.
@@ -400,87 +424,18 @@ void TestSimTracker::printsInRussianWithThePasswordHidden()
     const QByteArray line("!+79161234567,2,3,internet,10.0.0.1,5001,mts,TopSecret9\r\n");
     const int fd = openProgramEnd(path);
     QVERIFY2(fd >= 0, qPrintable(path));
-    QVERIFY(setLine(fd));
-    QCOMPARE(::write(fd, line.constData(), size_t(line.size())), line.size());
-    QTRY_VERIFY_WITH_TIMEOUT(readOut().contains(QStringLiteral("ответ: ")), 10000);
-    QVERIFY(setLine(fd, B9600));
-    QCOMPARE(::write(fd, line.constData(), size_t(line.size())), line.size());
-    QTRY_VERIFY_WITH_TIMEOUT(readOut().contains(QStringLiteral("не услышано: ")), 10000);
-    ::close(fd);
-
-    const QString shown = QStringLiteral(R"(!+79161234567,2,3,internet,10.0.0.1,5001,mts,***\r\n)");
-    QCOMPARE(out.split(QLatin1Char('\n')).mid(1, 4),
-             (QStringList{QStringLiteral("принято: ") + shown, answer, QStringLiteral("принято: ") + shown,
-                          QStringLiteral("не услышано: передано на 9600 бод, а трекер слушает на 115200")}));
-    QVERIFY(!out.contains(QStringLiteral("TopSecret9")));
-}
-
-void TestSimTracker::printsInTheLocalesLanguage_data()
-{
-    QTest::addColumn<QStringList>("locale");  // "NAME=value" sets, "NAME=" unsets
-    QTest::addColumn<QString>("received");
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<QString>("notHeard");
-
-    QTest::newRow("English") << QStringList{"LANGUAGE=en", "LC_ALL=C.UTF-8"} << "received: "
-                             << "answer: "
-                             << "not heard: sent at 9600 baud, but the tracker listens at 115200";
-    QTest::newRow("English locale") << QStringList{"LANGUAGE=", "LC_ALL=en_US.UTF-8"} << "received: "
-                                    << "answer: "
-                                    << "not heard: sent at 9600 baud, but the tracker listens at 115200";
-    QTest::newRow("Russian locale") << QStringList{"LANGUAGE=", "LC_ALL=ru_RU.UTF-8"} << "принято: "
-                                    << "ответ: "
-                                    << "не услышано: передано на 9600 бод, а трекер слушает на 115200";
-}
-
-// The lines the program prints as it serves follow the locale; the line and
-// the answer in them are shown as they are (the password hidden).
-void TestSimTracker::printsInTheLocalesLanguage()
-{
-    QFETCH(QStringList, locale);
-    QFETCH(QString, received);
-    QFETCH(QString, answer);
-    QFETCH(QString, notHeard);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &setting : locale) {
-        if (setting.endsWith(QLatin1Char('=')))
-            env.remove(setting.chopped(1));
-        else
-            env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
-    }
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_SIMTRACKER), QStringList{});
-    QVERIFY(p.waitForStarted());
-    const auto end = qScopeGuard([&p] {
-        p.terminate();
-        if (!p.waitForFinished(10000))
-            p.kill();
-        p.waitForFinished();
-    });
-    QString out;
-    const auto readOut = [&p, &out] {
-        out += QString::fromUtf8(p.readAllStandardOutput());
-        return out;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(readOut().contains(QLatin1Char('\n')), 10000);
-    const QString path = out.section(QLatin1Char('\n'), 0, 0);
-
-    const QByteArray line("!1,2,3,internet,10.0.0.1,5001,mts,TopSecret9\r\n");
-    const int fd = openProgramEnd(path);
-    QVERIFY2(fd >= 0, qPrintable(path));
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     QVERIFY(setLine(fd));
     QCOMPARE(::write(fd, line.constData(), size_t(line.size())), line.size());
     QTRY_VERIFY_WITH_TIMEOUT(readOut().contains(answer), 10000);
     QVERIFY(setLine(fd, B9600));
     QCOMPARE(::write(fd, line.constData(), size_t(line.size())), line.size());
-    QTRY_VERIFY_WITH_TIMEOUT(readOut().count(QLatin1Char('\n')) >= 5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(readOut().contains(notHeard), 10000);
 
-    const QString shown = QStringLiteral(R"(!1,2,3,internet,10.0.0.1,5001,mts,***\r\n)");
+    const QString shown = QStringLiteral(R"(!+79161234567,2,3,internet,10.0.0.1,5001,mts,***\r\n)");
     QCOMPARE(out.split(QLatin1Char('\n')).mid(1, 4),
-             (QStringList{received + shown, answer + QStringLiteral("356938035643809"), received + shown,
-                          notHeard}));
+             (QStringList{received + shown, answer, received + shown, notHeard}));
+    QVERIFY(!out.contains(QStringLiteral("TopSecret9")));
 }
 
 QTEST_GUILESS_MAIN(TestSimTracker)
