@@ -63,7 +63,7 @@ public:
     ~SimTracker() override;
 
     // Creates a pseudo-terminal pair; the program's end is devicePath().
-    // The error, when asked for, is the system's in words (Russian), without the path.
+    // The error, when asked for, is the system's in words (the program's language), without the path.
     bool openPty(QString *error = nullptr);
     // Serves an existing device, a real port wired to the program's port: its
     // own end is set to 115200 8N1 raw, the tracker's UART, and the program's
