@@ -1,5 +1,5 @@
 ; The Windows installer: velmora.exe in Program Files with the technicians'
-; guide beside it, Start-menu entries for both, an uninstaller. Nothing is
+; guide (Russian, English) beside it, Start-menu entries for both, an uninstaller. Nothing is
 ; written beside the program at run time: the file "velmora-installed" tells the program to keep Quorvel.ini in the user's
 ; %APPDATA%\Velmora instead of beside itself, as the portable zip does.
 ;   makensis -DVERSION=<version> -DSOURCE=<folder with velmora.exe> -DOUTFILE=<installer> velmora.nsi
@@ -14,9 +14,11 @@ InstallDir "$PROGRAMFILES64\Velmora"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
-; The guide's entry in the Start menu. An ASCII name: Wine makes no file whose
-; name its Unix locale cannot spell, and the Wine test would lose the entry.
+; The guides' entries in the Start menu (Russian, English). ASCII names: Wine
+; makes no file whose name its Unix locale cannot spell, and the Wine test
+; would lose the entry.
 !define GUIDE_LINK "$SMPROGRAMS\Velmora guide.lnk"
+!define GUIDE_EN_LINK "$SMPROGRAMS\Velmora guide (English).lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
 
 !insertmacro MUI_PAGE_DIRECTORY
@@ -33,9 +35,11 @@ Section "Velmora"
     File "${SOURCE}\velmora-provision.exe"
     File "${SOURCE}\velmora-installed"
     File "${SOURCE}\velmora-guide-ru.txt"
+    File "${SOURCE}\velmora-guide-en.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortCut "$SMPROGRAMS\Velmora.lnk" "$INSTDIR\velmora.exe"
     CreateShortCut "${GUIDE_LINK}" "$INSTDIR\velmora-guide-ru.txt"
+    CreateShortCut "${GUIDE_EN_LINK}" "$INSTDIR\velmora-guide-en.txt"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Velmora"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\velmora.exe"
@@ -49,10 +53,12 @@ Section "Uninstall"
     SetShellVarContext all
     Delete "$SMPROGRAMS\Velmora.lnk"
     Delete "${GUIDE_LINK}"
+    Delete "${GUIDE_EN_LINK}"
     Delete "$INSTDIR\velmora.exe"
     Delete "$INSTDIR\velmora-provision.exe"
     Delete "$INSTDIR\velmora-installed"
     Delete "$INSTDIR\velmora-guide-ru.txt"
+    Delete "$INSTDIR\velmora-guide-en.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -3,7 +3,7 @@
 # (build-qt.sh), in build-win/, and packs it: dist/velmora-<version>-win64.zip
 # (portable: Quorvel.ini beside the program) and the NSIS installer
 # dist/velmora-<version>-win64-setup.exe (settings in %APPDATA%\Velmora), both
-# with the technicians' guide beside the programs.
+# with the technicians' guide, in Russian and in English, beside the programs.
 #   bash tools/windows/build.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -21,7 +21,6 @@ cmake --build "$tree" --target velmora velmora-provision tst_portrule tst_langua
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
 name=velmora-$version-win64
-guide=velmora-guide-ru.txt
 stage=$tree/stage/$name
 rm -rf "$tree/stage" && mkdir -p "$stage" dist
 x86_64-w64-mingw32-strip -o "$stage/velmora.exe" "$tree/velmora.exe"
@@ -31,19 +30,24 @@ printf '%s\r\n' "Velmora $version for 64-bit Windows." "" \
     "COM1 to COM9 are the ports Windows gives those numbers (Device Manager, Ports)." "" \
     "velmora-provision.exe configures trackers from the command line with the same settings file:" \
     "velmora-provision.exe --help lists its options." "" \
-    "$guide is the technicians' guide, in Russian." >"$stage/README.txt"
+    "velmora-guide-ru.txt is the technicians' guide in Russian, velmora-guide-en.txt in English." \
+    "The programs speak English when Windows' display language is English, Russian otherwise." \
+    >"$stage/README.txt"
 # The technicians' guide as text Notepad opens as it is: UTF-8 with its
 # byte-order mark (older Notepads take text without one for the ANSI code
-# page), CR LF line ends. An ASCII name: Explorer's zip folder may not read
+# page), CR LF line ends. ASCII names: Explorer's zip folder may not read
 # other names right.
-{ printf '\357\273\277'; sed 's/\r*$/\r/' packaging/USER-GUIDE.md; } >"$stage/$guide"
+guides=(velmora-guide-ru.txt velmora-guide-en.txt)
+for source in packaging/USER-GUIDE.md:velmora-guide-ru.txt packaging/USER-GUIDE.en.md:velmora-guide-en.txt; do
+    { printf '\357\273\277'; sed 's/\r*$/\r/' "${source%%:*}"; } >"$stage/${source#*:}"
+done
 rm -f "dist/$name.zip"
 (cd "$tree/stage" && zip -qr -X "../../dist/$name.zip" "$name")
 
 # The installer's copy: the marker that sends the settings to %APPDATA%\Velmora.
 installed=$tree/stage/installed
 mkdir -p "$installed"
-cp "$stage/velmora.exe" "$stage/velmora-provision.exe" "$stage/$guide" "$installed/"
+cp "$stage/velmora.exe" "$stage/velmora-provision.exe" "${guides[@]/#/$stage/}" "$installed/"
 printf '%s\r\n' "Velmora keeps its settings in %APPDATA%\\Velmora when this file is beside it." \
     >"$installed/velmora-installed"
 makensis -V2 -DVERSION="$version" -DSOURCE="$(pwd)/$installed" \

@@ -415,33 +415,39 @@ drive=$WINEPREFIX/drive_c
 installed="$drive/Program Files/Velmora"
 menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora.lnk"
 guide_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora guide.lnk"
+guide_en_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora guide (English).lnk"
 settings="$drive/users/$(id -un)/AppData/Roaming/Velmora"
 wine "$(pwd)/$setup" /S && wineserver -w
 check() { if ! eval "$2"; then echo "   not so: $1" >&2; failed+=("installer: $1"); fi; }
 # The technicians' guide as Notepad opens it: UTF-8 with its byte-order mark,
-# every line ending in CR LF.
-guide_ok() {  # guide_ok <file>
+# every line ending in CR LF; its title in its own language.
+guide_ok() {  # guide_ok <file> <words of the title>
     [ -f "$1" ] && [ "$(head -c 3 "$1" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
-        iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1 && grep -q "руководство пользователя" "$1" &&
+        iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1 && head -n 1 "$1" | grep -q "$2" &&
         ! grep -qv $'\r$' "$1"
+}
+guides_ok() {  # guides_ok <folder>: the Russian guide and the English one
+    guide_ok "$1/velmora-guide-ru.txt" "руководство пользователя" &&
+        guide_ok "$1/velmora-guide-en.txt" "user guide"
 }
 check "program, companion, marker and uninstaller installed" \
     '[ -f "$installed/velmora.exe" ] && [ -f "$installed/velmora-provision.exe" ] && [ -f "$installed/velmora-installed" ] && [ -f "$installed/uninstall.exe" ]'
 check "the zip holds the companion" 'zip -sf "${setup%-setup.exe}.zip" | grep -q "velmora-provision.exe"'
 rm -rf "$run/unzipped" && unzip -q "${setup%-setup.exe}.zip" -d "$run/unzipped"
-check "the zip holds the guide beside the programs" \
-    'guide_ok "$(dirname "$(find "$run/unzipped" -name velmora.exe)")/velmora-guide-ru.txt"'
-check "the guide installed beside the programs" 'guide_ok "$installed/velmora-guide-ru.txt"'
-check "the guide's Start-menu entry" '[ -f "$guide_menu" ]'
+check "the zip holds the guides beside the programs" \
+    'guides_ok "$(dirname "$(find "$run/unzipped" -name velmora.exe)")"'
+check "the guides installed beside the programs" 'guides_ok "$installed"'
+check "the guides' Start-menu entries" '[ -f "$guide_menu" ] && [ -f "$guide_en_menu" ]'
 check "Start-menu entry" '[ -f "$menu" ]'
 before=$(ls -A "$installed")
 window_up "$installed/velmora.exe" "$run/installed-start"
 check "settings folder %APPDATA%\\Velmora made" '[ -d "$settings" ]'
 check "nothing written into Program Files" '[ "$(ls -A "$installed")" = "$before" ]'
 wine "$installed/uninstall.exe" /S && wineserver -w
-check "program, companion, guide and Start-menu entries removed" \
+check "program, companion, guides and Start-menu entries removed" \
     '[ ! -e "$installed/velmora.exe" ] && [ ! -e "$installed/velmora-provision.exe" ] && [ ! -e "$menu" ] &&
-     [ ! -e "$installed/velmora-guide-ru.txt" ] && [ ! -e "$guide_menu" ]'
+     [ ! -e "$installed/velmora-guide-ru.txt" ] && [ ! -e "$guide_menu" ] &&
+     [ ! -e "$installed/velmora-guide-en.txt" ] && [ ! -e "$guide_en_menu" ]'
 check "settings kept" '[ -d "$settings" ]'
 
 for name in answering silent garbling fleet10 fleet11 fleet12 fleet13 network networktls; do
