@@ -273,8 +273,8 @@ Configures GPS trackers on serial ports with the same line as the Velmora window
 configured at once.
 
 PORT is a device (/dev/ttyUSB0, /dev/serial/by-id/...) or COMn, as in the window, or a
-port that an RFC 2217 server (ser2net) serves over the network: rfc2217://HOST:PORT,
-or inside TLS rfc2217s://HOST:PORT. One port named twice, or two names of one device
+port that an RFC 2217 server (ser2net) serves over the network: rfc2217://ADDRESS:PORT,
+or inside TLS rfc2217s://ADDRESS:PORT. One port named twice, or two names of one device
 (a link and its target, COMn and its device), is an error, and nothing is sent.
 
 IMEIs go to standard output (with several ports, &quot;IMEI&lt;tab&gt;PORT&quot;),
