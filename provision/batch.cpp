@@ -53,9 +53,8 @@ bool Batch::judged(const Attempt &attempt, const QString &note, const QString &d
         if (previous != seen_.constEnd())
             printErr(tr("Внимание: IMEI %1 на %2 уже был у трекера [%3] на %4 — тот же трекер "
                         "ещё раз или предыдущий не был отключён")
-                         .arg(ByteText::decode(save.reply), attempt.port)
-                         .arg(previous->ordinal)
-                         .arg(previous->port));
+                         .arg(ByteText::decode(save.reply), attempt.port, QString::number(previous->ordinal),
+                              previous->port));
         else
             seen_.insert(save.reply, {ordinal, attempt.port});
     }

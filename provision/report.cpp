@@ -72,7 +72,8 @@ QString lateLogNote(const SaveOutcome &save)
 {
     if (save.lateImei.isEmpty())
         return {};
-    return QStringLiteral("; late: IMEI %1 at %2 ms").arg(ByteText::decode(save.lateImei)).arg(save.lateMs);
+    return QStringLiteral("; late: IMEI %1 at %2 ms")
+        .arg(ByteText::decode(save.lateImei), QString::number(save.lateMs));
 }
 
 QString lateReason(const SaveOutcome &save)
@@ -81,9 +82,8 @@ QString lateReason(const SaveOutcome &save)
         return {};
     return ReportText::tr("; IMEI %1 пришёл позже, через %2 мс: трекер отвечает медленнее окна ответа — "
                           "чтобы его ответ засчитывался, задайте --reply-window %3")
-        .arg(ByteText::decode(save.lateImei))
-        .arg(save.lateMs)
-        .arg(windowFor(save.lateMs));
+        .arg(ByteText::decode(save.lateImei), QString::number(save.lateMs),
+             QString::number(windowFor(save.lateMs)));
 }
 
 }  // namespace
@@ -138,21 +138,19 @@ QString reason(const Attempt &attempt, const QByteArray &secret)
         return QStringLiteral("IMEI %1").arg(ByteText::decode(save.reply));
     case SaveOutcome::Kind::NoAnswer:
         if (!save.lateImei.isEmpty())
-            return ReportText::tr("%1: нет ответа трекера за %2 мс").arg(attempt.port).arg(save.replyWindowMs)
+            return ReportText::tr("%1: нет ответа трекера за %2 мс")
+                       .arg(attempt.port, QString::number(save.replyWindowMs))
                    + lateReason(save);
         // The line that failed meanwhile says why, where it did (a network port's server tells).
         if (save.failure.isNone())
             return ReportText::tr("%1: нет ответа трекера за %2 мс; проверьте подключение")
-                .arg(attempt.port)
-                .arg(save.replyWindowMs);
+                .arg(attempt.port, QString::number(save.replyWindowMs));
         return ReportText::tr("%1: нет ответа трекера за %2 мс; проверьте подключение (%3)")
             .arg(attempt.port, QString::number(save.replyWindowMs), save.failure.words());
     case SaveOutcome::Kind::WrongLength:
         return ReportText::tr("%1: ответ длиной %2 вместо %3 символов — это не IMEI: %4")
-                   .arg(attempt.port)
-                   .arg(save.reply.size())
-                   .arg(TrackerLine::ImeiLength)
-                   .arg(escaped(save.reply, secret))
+                   .arg(attempt.port, QString::number(save.reply.size()),
+                        QString::number(TrackerLine::ImeiLength), escaped(save.reply, secret))
                + lateReason(save);
     case SaveOutcome::Kind::Refused:
         return QStringLiteral("%1: %2").arg(attempt.port, SendRule::words(save.refusal));

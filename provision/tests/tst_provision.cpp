@@ -40,6 +40,8 @@ private slots:
 
     void oneTracker_data();
     void oneTracker();
+    void percentInThePortName_data();
+    void percentInThePortName();
     void secondRunAppendsWithoutHeader();
     void settingsLookup_data();
     void settingsLookup();
@@ -384,6 +386,33 @@ void TestProvision::oneTracker()
     QFile log(path(QStringLiteral("fleet.csv")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(!log.readAll().contains("secret"));
+}
+
+void TestProvision::percentInThePortName_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("silent") << int(SimTracker::Reply::Silence) << QStringLiteral("нет ответа трекера за 500 мс");
+    QTest::newRow("short") << int(SimTracker::Reply::Imei)
+                           << QStringLiteral("ответ длиной 14 вместо 15 символов — это не IMEI: 35693803564380");
+}
+
+// A port is named as it is, whatever its name holds: a "%1" in a link's
+// name is no place for the message's next value.
+void TestProvision::percentInThePortName()
+{
+    QFETCH(int, reply);
+    QFETCH(QString, reason);
+    SimTracker::Options options;
+    options.reply = SimTracker::Reply(reply);
+    options.imei = "35693803564380";
+    const QString name = QStringLiteral("tracker%2%1");
+    QVERIFY(plug(options, name));
+    writeFile(QStringLiteral("Quorvel.ini"), "+380501112233,2,3,apn,10.0.0.9,9000,login,secret\r\n");
+    const Run r = run({path(name)});
+    QCOMPARE(r.status, 1);
+    const QString expected = path(name) + QStringLiteral(": ") + reason;
+    QVERIFY2(QString::fromUtf8(r.err).contains(expected), r.err.constData());
 }
 
 void TestProvision::secondRunAppendsWithoutHeader()
