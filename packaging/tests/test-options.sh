@@ -1,8 +1,9 @@
 #!/bin/bash
-# Each program's options as its --help gives them, against its manual pages
-# (English and Russian: the same options under OPTIONS / ПАРАМЕТРЫ, the same
-# exit statuses, and the sections a reader looks for) and, where it has one,
-# its bash completion.
+# Each program's options as its --help gives them, in English and in Russian
+# (the language chosen by LANGUAGE), against its manual page in that language
+# (the same options under OPTIONS / ПАРАМЕТРЫ; both pages the same exit
+# statuses and the sections a reader looks for) and, where it has one, its
+# bash completion.
 #   bash test-options.sh packaging-dir program...
 set -u
 packaging=${1:?usage: test-options.sh packaging-dir program...}
@@ -15,9 +16,10 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The option names at the start of --help's option lines ("  -h, --help  ...").
+# The option names at the start of --help's option lines ("  -h, --help  ..."),
+# the help in the language given (en, ru).
 help_options() {
-    "$1" --help | sed -n 's/^  \(-[-a-zA-Z]*\)\(, \(--[-a-z]*\)\)\{0,1\}.*/\1 \3/p' | tr ' ' '\n' | sed '/^$/d' | sort -u
+    LANGUAGE=$2 "$1" --help | sed -n 's/^  \(-[-a-zA-Z]*\)\(, \(--[-a-z]*\)\)\{0,1\}.*/\1 \3/p' | tr ' ' '\n' | sed '/^$/d' | sort -u
 }
 
 # The lines of one section of an scdoc page, up to the next heading.
@@ -39,7 +41,7 @@ page_statuses() {
 
 for program in "$@"; do
     name=$(basename "$program")
-    help=$(help_options "$program")
+    help=$(help_options "$program" ru)
     [ -n "$help" ] || { fail "$name --help lists no option"; continue; }
 
     en=$packaging/man/$name.1.scd
@@ -47,18 +49,19 @@ for program in "$@"; do
     for page in "$en" "$ru"; do
         [ -f "$page" ] || { fail "no manual page $page"; continue; }
         if [ "$page" = "$en" ]; then
-            options=OPTIONS wanted=(NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO")
+            language=en options=OPTIONS wanted=(NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO")
         else
-            options=ПАРАМЕТРЫ wanted=(ИМЯ ОБЗОР ОПИСАНИЕ ПАРАМЕТРЫ "КОД ВЫХОДА" ПРИМЕРЫ "СМОТРИТЕ ТАКЖЕ")
+            language=ru options=ПАРАМЕТРЫ wanted=(ИМЯ ОБЗОР ОПИСАНИЕ ПАРАМЕТРЫ "КОД ВЫХОДА" ПРИМЕРЫ "СМОТРИТЕ ТАКЖЕ")
         fi
+        helped=$(help_options "$program" "$language")
         for s in "${wanted[@]}"; do
             grep -qx "# $s" "$page" || fail "$page has no section '$s'"
         done
         got=$(page_options "$page" "$options")
-        [ "$got" = "$help" ] || fail "$page lists
+        [ "$got" = "$helped" ] || fail "$page lists
 $got
-where $name --help lists
-$help"
+where $name --help in its language ($language) lists
+$helped"
     done
     if [ -f "$en" ] && [ -f "$ru" ]; then
         a=$(page_statuses "$en" "EXIT STATUS") b=$(page_statuses "$ru" "КОД ВЫХОДА")
