@@ -404,6 +404,14 @@ if ! python3 -c 'import sys; sys.exit("qtbase_ru.qm".encode("utf-16-be") not in 
     echo "   not so: Qt's Russian catalogue built into velmora.exe" >&2
     failed+=("velmora.exe carries no qtbase_ru.qm")
 fi
+# ... and the English catalogues of its own texts, one per layer it links.
+for catalogue in settings_en.qm link_en.qm app_en.qm; do
+    if ! python3 -c 'import sys; sys.exit(sys.argv[2].encode("utf-16-be") not in open(sys.argv[1], "rb").read())' \
+        "$tree/velmora.exe" "$catalogue"; then
+        echo "   not so: $catalogue built into velmora.exe" >&2
+        failed+=("velmora.exe carries no $catalogue")
+    fi
+done
 
 # The installer, silent: the program, its marker, the guide and the
 # uninstaller in Program Files, the Start-menu entries; the installed program keeps its
