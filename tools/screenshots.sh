@@ -36,6 +36,11 @@ Xvfb ":$number" -screen 0 800x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 export DISPLAY=:$number XDG_RUNTIME_DIR=$work
+# A home of the run's own: what the programs and Wine keep there (D-Bus's
+# autolaunch, Wine's menu files) stays in the tree.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+    XDG_CACHE_HOME=$work/home/.cache
+mkdir -p "$HOME"
 unset LANGUAGE  # the locale alone chooses, as on an operator's desk
 
 shot() {  # shot <file> <locale> <scene> [platform]
@@ -54,9 +59,6 @@ if [ ! -f "$exe" ] || ! command -v wine >/dev/null; then
 fi
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-    XDG_CACHE_HOME=$work/home/.cache
-mkdir -p "$HOME"
 "$simtracker" --silent >"$work/tracker.log" 2>&1 &
 pids+=($!)
 pts=
