@@ -122,6 +122,8 @@ CommandLine CommandLine::parse(const QStringList &arguments, bool velmoraOptions
 
 QString CommandLine::usage() { return CommandLine::helpText().section(QLatin1Char('\n'), 0, 0); }
 
+QString CommandLine::refusal(const QString &why) { return tr("%1 (--help — справка)").arg(why); }
+
 QString CommandLine::helpText()
 {
     return tr("Запуск: velmora [--cacert ФАЙЛ] [параметры Qt]\n"

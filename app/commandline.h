@@ -33,4 +33,6 @@ public:
     static QString helpText();
     // The first line of helpText(), printed after a refusal.
     static QString usage();
+    // A refusal's words as velmora and velmora-demo print them: why, and where help is.
+    static QString refusal(const QString &why);
 };

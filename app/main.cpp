@@ -53,8 +53,7 @@ struct Velmora
 // A refused command line: why, and how velmora is started.
 void printRefusal(const QString &why)
 {
-    print(stderr, QStringLiteral("velmora: %1\n%2\n")
-                      .arg(Velmora::tr("%1 (--help — справка)").arg(why), CommandLine::usage()));
+    print(stderr, QStringLiteral("velmora: %1\n%2\n").arg(CommandLine::refusal(why), CommandLine::usage()));
 }
 
 // --help, and a command line refused: answered on the terminal in the

@@ -45,9 +45,8 @@ int answerOnTerminal(int &argc, char **argv, const QString &program, const QStri
         QTextStream(stdout) << helpText();
         return 0;
     case CommandLine::Action::Refused:
-        QTextStream(stderr) << program << QStringLiteral(": ")
-                            << DemoMain::tr("%1 (--help — справка)").arg(line.error) << QLatin1Char('\n')
-                            << helpText().section(QLatin1Char('\n'), 0, 0) << Qt::endl;
+        QTextStream(stderr) << program << QStringLiteral(": ") << CommandLine::refusal(line.error)
+                            << QLatin1Char('\n') << helpText().section(QLatin1Char('\n'), 0, 0) << Qt::endl;
         return 2;
     default:
         // The window's start, without a display: the demo ends as velmora

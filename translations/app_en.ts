@@ -104,6 +104,10 @@ Without a graphical session (neither DISPLAY nor WAYLAND_DISPLAY set) the progra
 so and ends with status 1. Configuring from the command line: velmora-provision --help.
 </translation>
     </message>
+    <message>
+        <source>%1 (--help — справка)</source>
+        <translation>%1 (--help for help)</translation>
+    </message>
 </context>
 <context>
     <name>DisplayCheck</name>
@@ -212,10 +216,6 @@ so and ends with status 1. Configuring from the command line: velmora-provision 
 </context>
 <context>
     <name>Velmora</name>
-    <message>
-        <source>%1 (--help — справка)</source>
-        <translation>%1 (--help for help)</translation>
-    </message>
     <message>
         <source>Velmora не запущена: %1</source>
         <translation>Velmora was not started: %1</translation>

@@ -47,10 +47,6 @@ option is an error (exit status 2), whatever else is on the line.
 </translation>
     </message>
     <message>
-        <source>%1 (--help — справка)</source>
-        <translation>%1 (--help for help)</translation>
-    </message>
-    <message>
         <source>не удалось создать имитатор трекера: %1</source>
         <translation>could not create the simulated tracker: %1</translation>
     </message>
