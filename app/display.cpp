@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QList>
-#include <QLocale>
 #include <QTranslator>
 #include <QtGlobal>
 
@@ -69,7 +68,7 @@ class Words
 public:
     Words()
     {
-        const QString language = Language::choose(QLocale::system().uiLanguages());
+        const QString language = Language::chosen();
         // Without the catalogue (a language the window's texts have none of)
         // the words stay as written.
         if (language != Language::written())

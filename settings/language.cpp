@@ -30,6 +30,8 @@ QString Language::choose(const QStringList &preferred)
     return programLanguages().constFirst();
 }
 
+QString Language::chosen() { return choose(QLocale::system().uiLanguages()); }
+
 QTranslator *Language::installQtTexts(const QString &language, const QStringList &folders)
 {
     auto *translator = new QTranslator(QCoreApplication::instance());
@@ -73,7 +75,7 @@ int Language::installProgramTexts(const QString &language)
 
 QString Language::setUp()
 {
-    const QString language = choose(QLocale::system().uiLanguages());
+    const QString language = chosen();
     installProgramTexts(language);
     // Without Qt's catalogue (its package removed, a build without it) the
     // program still runs: Qt's menus and buttons then read in English.

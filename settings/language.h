@@ -18,6 +18,9 @@ inline QString written() { return QStringLiteral("ru"); }
 // has a catalogue of, Russian for any other.
 QString choose(const QStringList &preferred);
 
+// The language for the system's locale (its interface languages).
+QString chosen();
+
 // Installs Qt's own catalogue of that language (qtbase_<language>.qm) from the
 // first of these folders that holds it. The translator belongs to the
 // application; nullptr when no folder holds a catalogue that loads.
