@@ -19,10 +19,14 @@ screenshot=$PWD/$tree/tools/velmora-screenshot
 simtracker=$PWD/$tree/simtracker/velmora-simtracker
 mkdir -p "$out"
 work=$(mktemp -d "$PWD/$tree/screenshots.XXXXXX")
+# A home of the run's own (D-Bus's autolaunch writes there too) and Wine's prefix.
+# shellcheck source=tools/windows/wine-env.sh
+. tools/windows/wine-env.sh
+wine_inside "$work"
 pids=()
 cleanup() {
-    [ -d "$work/prefix" ] && WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    [ -d "$work/prefix" ] && wineserver -k 2>/dev/null || true
+    for pid in "${pids[@]}" "${sim_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,11 +40,6 @@ Xvfb ":$number" -screen 0 800x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 export DISPLAY=:$number XDG_RUNTIME_DIR=$work
-# A home of the run's own: what the programs and Wine keep there (D-Bus's
-# autolaunch, Wine's menu files) stays in the tree.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-    XDG_CACHE_HOME=$work/home/.cache
-mkdir -p "$HOME"
 unset LANGUAGE  # the locale alone chooses, as on an operator's desk
 
 shot() {  # shot <file> <locale> <scene> [platform]
@@ -57,17 +56,9 @@ if [ ! -f "$exe" ] || ! command -v wine >/dev/null; then
     echo "no build-win/velmora.exe or no Wine: the Windows pictures are left out"
     exit 0
 fi
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-"$simtracker" --silent >"$work/tracker.log" 2>&1 &
-pids+=($!)
-pts=
-for _ in $(seq 50); do
-    pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$work/tracker.log" 2>/dev/null || true)
-    [ -n "$pts" ] && break
-    sleep 0.1
-done
-[ -n "$pts" ] || { cat "$work/tracker.log" >&2; exit 1; }
+# Not in $(...): the tracker must be a child of this shell, to be ended by it.
+start_tracker "$simtracker" "$work/tracker.log" --silent >"$work/tracker.pts"
+pts=$(cat "$work/tracker.pts")
 wineboot -i >"$work/wineboot.log" 2>&1
 wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$pts" /f >/dev/null
 wineserver -k 2>/dev/null || true

@@ -18,19 +18,11 @@ run=$(pwd)/$tree/wine-test
 imei=356938035643809
 
 rm -rf "$run" && mkdir -p "$run"
-export WINEPREFIX=$run/prefix WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko: nothing here needs them, and their installers would ask.
-# No menu builder: it would put desktop entries for the installer's Start-menu
-# shortcuts into the user's real home, pointing into a prefix deleted after.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# shellcheck source=tools/windows/wine-env.sh
+. tools/windows/wine-env.sh
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
-# A home inside the tree as well: Wine links the prefix's Desktop, Documents,
-# Downloads, Music, Pictures and Videos to the home (or its folders of those
-# names), and keeps its font cache there; the user's own home stays as it was.
 user_home=$HOME
-export HOME=$run/home XDG_CONFIG_HOME=$run/home/.config XDG_DATA_HOME=$run/home/.local/share \
-    XDG_CACHE_HOME=$run/home/.cache
-mkdir -p "$HOME"
+wine_inside "$run"
 
 # What the run may not touch: the places in the user's home where Wine and
 # the desktop keep menus, icons, file types and prefixes (the rest of a home
@@ -46,7 +38,6 @@ home_changes() {
     return 0
 }
 
-sim_pids=()
 server_pids=()
 cleanup() {
     local pid
@@ -58,18 +49,9 @@ trap cleanup EXIT
 # Starts a simulated tracker with these options, its log in $run/<name>.log;
 # prints its pseudo-terminal.
 tracker() {
-    local name=$1 pts=
+    local name=$1
     shift
-    # In Russian whatever the locale: the checks below read its log's words.
-    LANGUAGE=ru "$simtracker" "$@" >"$run/$name.log" 2>&1 &
-    sim_pids+=($!)
-    for _ in $(seq 50); do
-        pts=$(grep -o -m1 '/dev/pts/[0-9]*' "$run/$name.log" 2>/dev/null || true)
-        [ -n "$pts" ] && break
-        sleep 0.1
-    done
-    [ -n "$pts" ] || { cat "$run/$name.log" >&2; echo "the simulated tracker named no pseudo-terminal" >&2; exit 1; }
-    echo "$pts"
+    start_tracker "$simtracker" "$run/$name.log" "$@"
 }
 # Not in $(...): the trackers must be children of this shell, to be ended by it.
 tracker answering --imei "$imei" >"$run/answering.pts"
